@@ -1,0 +1,92 @@
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/file_system.h"
+
+namespace glem2::host {
+
+// An in-memory host for tests. Any failure cause of the error tables can be
+// made to happen at an open, a create, a read, a write, a truncation or a
+// close.
+class FakeFileSystem : public FileSystem {
+ public:
+  struct Node {
+    EntryType type = EntryType::kFile;
+    std::string content;
+    std::uint64_t inode = 0;
+  };
+  struct Handle {
+    std::string path;
+    bool writing = false;
+    std::size_t position = 0;
+    bool raw = false;
+  };
+
+  FakeFileSystem();
+
+  void add_directory(const std::string& path);
+  void add_file(const std::string& path, std::string content);
+  void add_char_device(const std::string& path, std::string content = "");
+  // A second name for the same file, as a hard link gives.
+  void add_link(const std::string& path, const std::string& target);
+  const std::string& content(const std::string& path) const;
+  bool exists(const std::string& path) const { return nodes_.count(path) != 0; }
+  void set_current_directory(std::string path) { cwd_ = std::move(path); }
+
+  // Failures to inject, keyed by host path.
+  std::map<std::string, Cause> fail_open;
+  std::map<std::string, Cause> fail_create;
+  // Created files that vanish before they can be opened.
+  std::set<std::string> vanish_after_create;
+  // Failures on every transfer of the files of a path.
+  std::map<std::string, Cause> fail_read;
+  std::map<std::string, Cause> fail_write;
+  std::map<std::string, Cause> fail_truncate;
+  std::map<std::string, Cause> fail_close;
+  // The bytes the medium can take before it is full.
+  std::size_t medium_room = static_cast<std::size_t>(-1);
+  // The largest read the host gives at once (to split reads arbitrarily).
+  std::vector<std::size_t> read_sizes;
+  // Call counts, to show that nothing is written between blocks.
+  int writes = 0;
+  int truncations = 0;
+  int set_raw_calls = 0;
+  Cause fail_set_raw = Cause::kNone;
+  int open_handles() const { return static_cast<int>(handles_.size()); }
+
+  std::string current_directory() override { return cwd_; }
+  std::optional<std::string> find_entry(const std::string& directory,
+                                        const std::string& name) override;
+  EntryType entry_type(const std::string& path) override;
+  std::optional<FileIdentity> identity(const std::string& path) override;
+  Opened open_read(const std::string& path) override;
+  Opened open_write(const std::string& path, bool append = false) override;
+  Cause create(const std::string& path) override;
+  Transfer read(int handle, char* bytes, std::size_t size) override;
+  Transfer write(int handle, const char* bytes, std::size_t size) override;
+  Cause truncate(int handle) override;
+  Cause close(int handle) override;
+  bool is_char_device(int handle) override;
+  FileIdentity handle_identity(int handle) override;
+  Cause set_raw(int handle) override;
+  Cause configure_serial(int handle, const SerialSettings& settings) override;
+
+ private:
+  Opened open(const std::string& path, bool writing);
+  Node* node_of(int handle);
+  std::string resolve_link(const std::string& path) const;
+
+  std::map<std::string, Node> nodes_;
+  std::map<std::string, std::string> links_;
+  std::map<int, Handle> handles_;
+  std::string cwd_ = "/";
+  int next_handle_ = 3;
+  std::uint64_t next_inode_ = 1;
+  std::size_t read_calls_ = 0;
+};
+
+}  // namespace glem2::host

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace glem2::host {
+
+// Why a host call failed, in the terms that the error tables of the file
+// operations tell apart. The POSIX implementation says which errno values
+// fall under which cause.
+enum class Cause {
+  kNone,
+  kNotFound,        // the entry does not exist
+  kPathNotFound,    // a directory on the path does not exist
+  kLocked,          // another program holds the file locked or shared
+  kAccessDenied,    // refused for any other reason: read-only, a directory
+  kDirectoryFull,   // the directory has no room for another entry
+  kNoHandles,       // no file handle is left
+  kNotReady,        // the drive is not ready
+  kUnknownMedia,    // a medium of a type that the drive does not recognise
+  kWriteProtected,  // the medium is write-protected
+  kMediumFull,      // the medium took fewer bytes than were handed over
+  kMediumError,     // any other failure of the drive or medium
+  kDeviceNotReady,  // a character device that is not ready
+  kDeviceFault,     // a write fault on a character device
+  kOutOfPaper,      // a printer out of paper
+  kNoSuchUnit,      // a device unit that does not exist
+  kInterrupted,     // a wait for input was cut short by a request to act
+  kOther,
+};
+
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
+enum class EntryType { kMissing, kFile, kDirectory, kCharDevice, kOther };
+
+struct Opened {
+  int handle = -1;
+  Cause cause = Cause::kNone;
+};
+
+struct Transfer {
+  std::size_t count = 0;
+  Cause cause = Cause::kNone;
+};
+
+// Settings of a serial port: "speed,parity,data,stop".
+struct SerialSettings {
+  int speed = 300;
+  char parity = 'E';
+  int data_bits = 7;
+  int stop_bits = 1;
+};
+
+// The thin layer between the file operations and the host. Paths are host
+// paths; handles are the host's own numbers.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual std::string current_directory() = 0;
+  // The entry of a directory whose name equals name, or failing that equals
+  // it without regard to case.
+  virtual std::optional<std::string> find_entry(const std::string& directory,
+                                                const std::string& name) = 0;
+  virtual EntryType entry_type(const std::string& path) = 0;
+  virtual std::optional<FileIdentity> identity(const std::string& path) = 0;
+
+  // Opens an existing entry; nothing is created and nothing is emptied.
+  virtual Opened open_read(const std::string& path) = 0;
+  // append: write at the end, for a file that stands in for a printer.
+  virtual Opened open_write(const std::string& path, bool append = false) = 0;
+  // Creates an ordinary file and closes it again.
+  virtual Cause create(const std::string& path) = 0;
+
+  virtual Transfer read(int handle, char* bytes, std::size_t size) = 0;
+  virtual Transfer write(int handle, const char* bytes, std::size_t size) = 0;
+  // Cuts the file to zero length at its position, which is its start.
+  virtual Cause truncate(int handle) = 0;
+  virtual Cause close(int handle) = 0;
+
+  virtual bool is_char_device(int handle) = 0;
+  virtual FileIdentity handle_identity(int handle) = 0;
+  // Raw transfer for a character device; a terminal is put back at the close.
+  virtual Cause set_raw(int handle) = 0;
+  virtual Cause configure_serial(int handle, const SerialSettings& settings) = 0;
+};
+
+}  // namespace glem2::host

@@ -1,0 +1,185 @@
+#include "host/key_events.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include "run/checkpoint.h"
+
+namespace glem2 {
+namespace {
+
+constexpr int kRefreshIntervalMs = 33;
+
+// Signal handlers write here; the key thread turns what arrives into
+// requests.
+int g_signal_pipe[2] = {-1, -1};
+
+void make_pipe(int fds[2]) {
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) fds[0] = fds[1] = -1;
+}
+
+void poke(int fd) {
+  if (fd < 0) return;
+  char byte = 1;
+  ssize_t ignored = ::write(fd, &byte, 1);
+  (void)ignored;
+}
+
+void drain(int fd) {
+  char bytes[64];
+  while (fd >= 0 && ::read(fd, bytes, sizeof bytes) > 0) {
+  }
+}
+
+}  // namespace
+
+KeyEvents::KeyEvents() {
+  make_pipe(attention_pipe_);
+  if (g_signal_pipe[0] < 0) make_pipe(g_signal_pipe);
+}
+
+KeyEvents::~KeyEvents() {
+  if (thread_.joinable()) thread_.detach();
+}
+
+void KeyEvents::note_signal(unsigned request) {
+  g_attention.fetch_or(request, std::memory_order_relaxed);
+  int saved = errno;
+  char byte = static_cast<char>(request);
+  ssize_t ignored = ::write(g_signal_pipe[1], &byte, 1);
+  (void)ignored;
+  errno = saved;
+}
+
+void KeyEvents::start(int key_fd, bool refresh) {
+  key_fd_ = key_fd;
+  has_keys_ = key_fd >= 0;
+  refresh_ = refresh;
+  thread_ = std::thread([this] { loop(); });
+}
+
+void KeyEvents::add_typed_ahead(const std::string& keys) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (char key : keys) typed_.push_back(key);
+}
+
+void KeyEvents::raise(unsigned request) {
+  g_attention.fetch_or(request, std::memory_order_relaxed);
+  poke(attention_pipe_[1]);
+  // Taking the lock orders the request before a reader's check of it.
+  { std::lock_guard<std::mutex> lock(mutex_); }
+  changed_.notify_all();
+}
+
+void KeyEvents::drain_attention() { drain(attention_pipe_[0]); }
+
+void KeyEvents::take_key(char key) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (paused_) {
+    // While the pause holds, the pause key is ignored and any other key,
+    // the break key included, ends it and is taken away.
+    if (key != kPauseKey) {
+      paused_ = false;
+      lock.unlock();
+      changed_.notify_all();
+    }
+    return;
+  }
+  switch (key) {
+    case kBreakKey:
+      lock.unlock();
+      raise(attention::kBreak);
+      return;
+    case kPauseKey:
+      paused_ = true;
+      lock.unlock();
+      raise(attention::kPause);
+      return;
+    case kPrinterKey:
+      lock.unlock();
+      raise(attention::kPrinterToggle);
+      return;
+    default:
+      typed_.push_back(key);
+      lock.unlock();
+      changed_.notify_all();
+  }
+}
+
+void KeyEvents::drain_signals() {
+  char requests[64];
+  ssize_t n;
+  unsigned seen = 0;
+  while ((n = ::read(g_signal_pipe[0], requests, sizeof requests)) > 0) {
+    for (ssize_t i = 0; i < n; ++i) seen |= static_cast<unsigned char>(requests[i]);
+  }
+  if (seen & attention::kBreak) {
+    // A break request from outside also ends a pause.
+    std::lock_guard<std::mutex> lock(mutex_);
+    paused_ = false;
+  }
+  if (seen != 0) raise(seen);
+}
+
+void KeyEvents::loop() {
+  for (;;) {
+    pollfd fds[2] = {{g_signal_pipe[0], POLLIN, 0}, {key_fd_, POLLIN, 0}};
+    int count = key_fd_ >= 0 ? 2 : 1;
+    int ready = ::poll(fds, static_cast<nfds_t>(count), refresh_ ? kRefreshIntervalMs : -1);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (ready == 0) {
+      raise(attention::kRefresh);
+      continue;
+    }
+    if (fds[0].revents != 0) drain_signals();
+    if (count == 2 && fds[1].revents != 0) {
+      char keys[64];
+      ssize_t n = ::read(key_fd_, keys, sizeof keys);
+      if (n <= 0) {
+        key_fd_ = -1;  // the terminal has gone away
+        continue;
+      }
+      for (ssize_t i = 0; i < n; ++i) take_key(keys[i]);
+    }
+  }
+}
+
+void KeyEvents::wait_while_paused() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return !paused_; });
+}
+
+bool KeyEvents::paused() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return paused_;
+}
+
+std::string KeyEvents::take_typed_ahead() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::string keys(typed_.begin(), typed_.end());
+  typed_.clear();
+  return keys;
+}
+
+std::optional<char> KeyEvents::read_byte() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] {
+    return !typed_.empty() || g_attention.load(std::memory_order_relaxed) != 0;
+  });
+  if (typed_.empty()) return std::nullopt;
+  char key = typed_.front();
+  typed_.pop_front();
+  return key;
+}
+
+void KeyEvents::discard() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  typed_.clear();
+}
+
+}  // namespace glem2

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "host/keyboard.h"
+
+namespace glem2 {
+
+// Keys with a meaning of their own on the terminal.
+inline constexpr char kBreakKey = 0x03;    // Ctrl+C
+inline constexpr char kPrinterKey = 0x10;  // Ctrl+P
+inline constexpr char kPauseKey = 0x13;    // Ctrl+S
+
+// A thread that takes the keys away from the terminal as they are pressed,
+// turns the break, pause and printer-echo keys and the signals into
+// requests, keeps every other key for the program, and, when asked, ticks
+// the refresh of the screen.
+class KeyEvents : public Keyboard {
+ public:
+  KeyEvents();
+  ~KeyEvents() override;
+
+  // key_fd: the terminal to read keys from, or -1; refresh: tick the
+  // screen refresh about 30 times a second.
+  void start(int key_fd, bool refresh);
+  void add_typed_ahead(const std::string& keys);
+
+  // Readable while a request waits; a wait for input polls it beside the
+  // input.
+  int attention_fd() const { return attention_pipe_[0]; }
+  void drain_attention();
+
+  // Blocks while the pause holds.
+  void wait_while_paused();
+  bool paused() const;
+
+  // Keys still typed ahead, handed back to the terminal at the end.
+  std::string take_typed_ahead();
+
+  bool present() const override { return has_keys_; }
+  std::optional<char> read_byte() override;
+  void discard() override;
+
+  // Async-signal-safe: notes a request from a signal handler.
+  static void note_signal(unsigned request);
+
+ private:
+  void loop();
+  void take_key(char key);
+  void raise(unsigned request);
+  void drain_signals();
+
+  int key_fd_ = -1;
+  bool has_keys_ = false;
+  bool refresh_ = false;
+  int attention_pipe_[2] = {-1, -1};
+  std::thread thread_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<char> typed_;
+  bool paused_ = false;
+};
+
+}  // namespace glem2

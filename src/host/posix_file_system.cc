@@ -1,0 +1,250 @@
+#include "host/posix_file_system.h"
+
+#include <cerrno>
+#include <climits>
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace glem2::host {
+namespace {
+
+// How errno values fall into the causes of the error tables. Linux has no
+// mandatory locks, so EAGAIN, EWOULDBLOCK and ETXTBSY (a running program's
+// image) stand for a file held locked by another program.
+Cause cause_of_open(int error) {
+  switch (error) {
+    case ENOENT: return Cause::kNotFound;
+    case ENOTDIR: return Cause::kPathNotFound;
+    case EAGAIN: case ETXTBSY: return Cause::kLocked;
+    case EACCES: case EPERM: case EISDIR: case EROFS: return Cause::kAccessDenied;
+    case EMFILE: case ENFILE: return Cause::kNoHandles;
+    case ENXIO: case ENODEV: return Cause::kNoSuchUnit;
+    case EIO: return Cause::kMediumError;
+    default: return Cause::kOther;
+  }
+}
+
+Cause cause_of_create(int error) {
+  switch (error) {
+    case ENOSPC: case EDQUOT: case EMLINK: return Cause::kDirectoryFull;
+    default: return cause_of_open(error);
+  }
+}
+
+// Failures of a transfer. ENOSPC and EDQUOT mean the medium is full;
+// ENOMEDIUM a drive with nothing in it; EMEDIUMTYPE a medium the drive cannot
+// read; EROFS a write-protected medium.
+Cause cause_of_transfer(int error, bool char_device) {
+  switch (error) {
+    case ENOSPC: case EDQUOT: return Cause::kMediumFull;
+    case EAGAIN: return char_device ? Cause::kDeviceNotReady : Cause::kLocked;
+    case ETIMEDOUT: return Cause::kDeviceNotReady;
+    case ENOMEDIUM: return Cause::kNotReady;
+    case EMEDIUMTYPE: return Cause::kUnknownMedia;
+    case EROFS: return Cause::kWriteProtected;
+    case EACCES: case EPERM: case EBADF: case EISDIR: return Cause::kAccessDenied;
+    case ENXIO: case ENODEV: return Cause::kNoSuchUnit;
+    case EIO: return char_device ? Cause::kDeviceFault : Cause::kMediumError;
+    default: return Cause::kMediumError;
+  }
+}
+
+char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool equal_folded(const std::string& a, const char* b) {
+  std::size_t i = 0;
+  for (; i < a.size() && b[i] != '\0'; ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return i == a.size() && b[i] == '\0';
+}
+
+speed_t speed_constant(int speed) {
+  switch (speed) {
+    case 75: return B75;
+    case 110: return B110;
+    case 150: return B150;
+    case 300: return B300;
+    case 600: return B600;
+    case 1200: return B1200;
+    case 1800: return B1800;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    default: return B0;
+  }
+}
+
+}  // namespace
+
+std::string PosixFileSystem::current_directory() {
+  std::vector<char> buffer(PATH_MAX + 1);
+  if (::getcwd(buffer.data(), buffer.size()) == nullptr) return "/";
+  return buffer.data();
+}
+
+std::optional<std::string> PosixFileSystem::find_entry(const std::string& directory,
+                                                       const std::string& name) {
+  std::string exact = directory == "/" ? "/" + name : directory + "/" + name;
+  struct stat info;
+  if (::lstat(exact.c_str(), &info) == 0) return name;
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) return std::nullopt;
+  std::vector<std::string> matches;
+  while (dirent* entry = ::readdir(dir)) {
+    if (equal_folded(name, entry->d_name)) matches.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  if (matches.empty()) return std::nullopt;
+  // Several names alike but for case: take the same one every time.
+  return *std::min_element(matches.begin(), matches.end());
+}
+
+EntryType PosixFileSystem::entry_type(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return EntryType::kMissing;
+  if (S_ISREG(info.st_mode)) return EntryType::kFile;
+  if (S_ISDIR(info.st_mode)) return EntryType::kDirectory;
+  if (S_ISCHR(info.st_mode)) return EntryType::kCharDevice;
+  return EntryType::kOther;
+}
+
+std::optional<FileIdentity> PosixFileSystem::identity(const std::string& path) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino)};
+}
+
+Opened PosixFileSystem::open_read(const std::string& path) {
+  // O_NONBLOCK keeps the open of a FIFO without a writer from hanging; it is
+  // switched off again at once.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return {-1, cause_of_open(errno)};
+  struct stat info;
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    return {-1, Cause::kAccessDenied};
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return {fd, Cause::kNone};
+}
+
+Opened PosixFileSystem::open_write(const std::string& path, bool append) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : 0));
+  if (fd < 0) return {-1, cause_of_open(errno)};
+  return {fd, Cause::kNone};
+}
+
+Cause PosixFileSystem::create(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errno == EEXIST ? Cause::kNone : cause_of_create(errno);
+  ::close(fd);
+  return Cause::kNone;
+}
+
+bool PosixFileSystem::wait_readable(int handle) {
+  struct stat info;
+  if (wake_fd_ < 0 || ::fstat(handle, &info) != 0 || S_ISREG(info.st_mode)) return true;
+  pollfd fds[2] = {{handle, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
+  while (::poll(fds, 2, -1) < 0) {
+    if (errno != EINTR) return true;
+  }
+  return fds[1].revents == 0 || fds[0].revents != 0;
+}
+
+Transfer PosixFileSystem::read(int handle, char* bytes, std::size_t size) {
+  if (!wait_readable(handle)) return {0, Cause::kInterrupted};
+  for (;;) {
+    ssize_t n = ::read(handle, bytes, size);
+    if (n >= 0) return {static_cast<std::size_t>(n), Cause::kNone};
+    if (errno == EINTR) return {0, Cause::kInterrupted};
+    return {0, cause_of_transfer(errno, is_char_device(handle))};
+  }
+}
+
+Transfer PosixFileSystem::write(int handle, const char* bytes, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(handle, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      Cause cause = cause_of_transfer(errno, is_char_device(handle));
+      return {done, done > 0 && cause == Cause::kMediumFull ? Cause::kNone : cause};
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return {done, Cause::kNone};
+}
+
+Cause PosixFileSystem::truncate(int handle) {
+  if (::ftruncate(handle, 0) == 0) return Cause::kNone;
+  return errno == EINVAL ? Cause::kNone : cause_of_transfer(errno, false);
+}
+
+Cause PosixFileSystem::close(int handle) {
+  auto saved = saved_modes_.find(handle);
+  if (saved != saved_modes_.end()) {
+    ::tcsetattr(handle, TCSANOW, &saved->second);
+    saved_modes_.erase(saved);
+  }
+  if (::close(handle) == 0 || errno == EINTR) return Cause::kNone;
+  return cause_of_transfer(errno, false);
+}
+
+bool PosixFileSystem::is_char_device(int handle) {
+  struct stat info;
+  return ::fstat(handle, &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+FileIdentity PosixFileSystem::handle_identity(int handle) {
+  struct stat info;
+  if (::fstat(handle, &info) != 0) return {};
+  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+
+Cause PosixFileSystem::set_raw(int handle) {
+  termios modes;
+  if (::tcgetattr(handle, &modes) != 0) {
+    // Not a terminal: its bytes already pass untranslated.
+    return errno == ENOTTY ? Cause::kNone : Cause::kMediumError;
+  }
+  saved_modes_.emplace(handle, modes);
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+  modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | ISTRIP);
+  modes.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return ::tcsetattr(handle, TCSANOW, &modes) == 0 ? Cause::kNone : Cause::kMediumError;
+}
+
+Cause PosixFileSystem::configure_serial(int handle, const SerialSettings& settings) {
+  termios modes;
+  if (::tcgetattr(handle, &modes) != 0) return Cause::kNone;  // a plain file stands in
+  speed_t speed = speed_constant(settings.speed);
+  if (speed == B0) return Cause::kOther;
+  ::cfsetispeed(&modes, speed);
+  ::cfsetospeed(&modes, speed);
+  modes.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB);
+  modes.c_cflag |= settings.data_bits == 5   ? CS5
+                   : settings.data_bits == 6 ? CS6
+                   : settings.data_bits == 7 ? CS7
+                                             : CS8;
+  if (settings.parity == 'E' || settings.parity == 'O') modes.c_cflag |= PARENB;
+  if (settings.parity == 'O') modes.c_cflag |= PARODD;
+  if (settings.stop_bits == 2) modes.c_cflag |= CSTOPB;
+  return ::tcsetattr(handle, TCSANOW, &modes) == 0 ? Cause::kNone : Cause::kDeviceFault;
+}
+
+}  // namespace glem2::host

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <map>
+#include <termios.h>
+
+#include "host/file_system.h"
+
+namespace glem2::host {
+
+// The real host. Reads from pipes, FIFOs and terminals wait in poll() beside
+// a wake-up descriptor, so that a break request can cut the wait short.
+class PosixFileSystem : public FileSystem {
+ public:
+  // wake_fd: readable when the run has a request to act on; -1 for none.
+  explicit PosixFileSystem(int wake_fd = -1) : wake_fd_(wake_fd) {}
+
+  std::string current_directory() override;
+  std::optional<std::string> find_entry(const std::string& directory,
+                                        const std::string& name) override;
+  EntryType entry_type(const std::string& path) override;
+  std::optional<FileIdentity> identity(const std::string& path) override;
+  Opened open_read(const std::string& path) override;
+  Opened open_write(const std::string& path, bool append = false) override;
+  Cause create(const std::string& path) override;
+  Transfer read(int handle, char* bytes, std::size_t size) override;
+  Transfer write(int handle, const char* bytes, std::size_t size) override;
+  Cause truncate(int handle) override;
+  Cause close(int handle) override;
+  bool is_char_device(int handle) override;
+  FileIdentity handle_identity(int handle) override;
+  Cause set_raw(int handle) override;
+  Cause configure_serial(int handle, const SerialSettings& settings) override;
+
+ private:
+  bool wait_readable(int handle);
+
+  int wake_fd_;
+  std::map<int, termios> saved_modes_;
+};
+
+}  // namespace glem2::host

@@ -1,0 +1,125 @@
+#include "host/terminal.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace glem2 {
+namespace {
+
+constexpr int kReplyTimeoutMs = 300;
+
+// Read by the crash handler, so kept in plain storage.
+char g_sequence[128];
+volatile std::sig_atomic_t g_sequence_length = 0;
+volatile std::sig_atomic_t g_modes_saved = 0;
+termios g_saved_modes;
+int g_modes_fd = -1;
+int g_sequence_fd = 1;
+
+long now_ms() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+}
+
+// Parses "ESC [ row ; column R" at the end of what has arrived.
+std::optional<Position> parse_report(std::string& bytes) {
+  std::size_t start = bytes.rfind("\x1b[");
+  if (start == std::string::npos) return std::nullopt;
+  int row = 0, column = 0;
+  std::size_t i = start + 2;
+  while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') row = row * 10 + (bytes[i++] - '0');
+  if (i >= bytes.size() || bytes[i++] != ';') return std::nullopt;
+  while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') {
+    column = column * 10 + (bytes[i++] - '0');
+  }
+  if (i >= bytes.size() || bytes[i] != 'R' || row < 1 || column < 1) return std::nullopt;
+  bytes.erase(start, i + 1 - start);
+  return Position{row, column};
+}
+
+}  // namespace
+
+bool Terminal::is_terminal(int fd) { return ::isatty(fd) == 1; }
+
+bool Terminal::open_controlling() {
+  fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  return fd_ >= 0;
+}
+
+bool Terminal::take_keys() {
+  if (fd_ < 0 || ::tcgetattr(fd_, &saved_) != 0) return false;
+  termios modes = saved_;
+  modes.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | ECHO | ECHONL | IEXTEN);
+  modes.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR);
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  if (::tcsetattr(fd_, TCSANOW, &modes) != 0) return false;
+  taken_ = true;
+  g_saved_modes = saved_;
+  g_modes_fd = fd_;
+  g_modes_saved = 1;
+  return true;
+}
+
+void Terminal::restore() {
+  if (!taken_) return;
+  ::tcsetattr(fd_, TCSANOW, &saved_);
+  taken_ = false;
+  g_modes_saved = 0;
+}
+
+std::optional<Position> Terminal::query_cursor(int out_fd, std::string& typed_ahead) {
+  if (fd_ < 0) return std::nullopt;
+  static constexpr char kAsk[] = "\x1b[6n";
+  if (::write(out_fd, kAsk, sizeof kAsk - 1) < 0) return std::nullopt;
+  std::string bytes;
+  long deadline = now_ms() + kReplyTimeoutMs;
+  std::optional<Position> found;
+  while (!found) {
+    long left = deadline - now_ms();
+    if (left <= 0) break;
+    pollfd in{fd_, POLLIN, 0};
+    int ready = ::poll(&in, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char chunk[64];
+    ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    if (n <= 0) break;
+    bytes.append(chunk, static_cast<std::size_t>(n));
+    found = parse_report(bytes);
+  }
+  typed_ahead += bytes;
+  return found;
+}
+
+std::optional<TerminalSize> Terminal::size_of(int fd) {
+  winsize size;
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    return std::nullopt;
+  }
+  return TerminalSize{size.ws_row, size.ws_col};
+}
+
+void set_emergency_sequence(const std::string& sequence) {
+  std::size_t length = std::min(sequence.size(), sizeof g_sequence);
+  g_sequence_length = 0;
+  std::memcpy(g_sequence, sequence.data(), length);
+  g_sequence_length = static_cast<std::sig_atomic_t>(length);
+}
+
+void emergency_restore() {
+  if (g_sequence_length > 0) {
+    ssize_t ignored = ::write(g_sequence_fd, g_sequence, static_cast<std::size_t>(g_sequence_length));
+    (void)ignored;
+  }
+  if (g_modes_saved) ::tcsetattr(g_modes_fd, TCSANOW, &g_saved_modes);
+}
+
+}  // namespace glem2

@@ -1,0 +1,117 @@
+#include "run/fatal_report.h"
+
+#include <cstdio>
+
+#include "run/checkpoint.h"
+#include "run/messages.h"
+#include "run/run_error.h"
+
+namespace glem2 {
+namespace {
+
+constexpr std::string_view kModuleName = "GLEM2   ";
+
+std::string hex4(int value) {
+  char digits[5];
+  std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(value) & 0xFFFFu);
+  return digits;
+}
+
+void write_report(RunContext& run, int number, int place) {
+  run.host.out().write(report_text(number, place));
+  if (!run.host.output_is_console()) {
+    // The report went into a file or a pipe; say it where a person sees it.
+    run.host.err().write("glem2: " + std::string(message_text(number)) + "\n");
+    run.host.err().flush();
+  }
+}
+
+// Closes every open file, the highest number first; returns the first
+// error number met, or 0.
+int close_all_reporting(RunContext& run) {
+  int first_error = 0;
+  std::vector<int> open = run.table.bound_numbers();
+  for (auto number = open.rbegin(); number != open.rend(); ++number) {
+    try {
+      run.writer.close_file(*number);
+    } catch (const RunError& e) {
+      // The failed file is closed and freed already, so the closing always
+      // comes to an end.
+      write_report(run, e.number(), place::kEndAfterReport);
+      if (first_error == 0) first_error = e.number();
+    }
+  }
+  return first_error;
+}
+
+void wait_for_key(Keyboard& keyboard) {
+  for (;;) {
+    if (keyboard.read_byte()) return;
+    unsigned requests = g_attention.exchange(0);
+    if (requests & attention::kBreak) return;
+  }
+}
+
+}  // namespace
+
+std::string report_text(int number, int place) {
+  std::string text = "\r\n";
+  text += message_text(number);
+  text += " in ";
+  text += "line ";
+  text += "No line number in ";
+  text += "module ";
+  text += kModuleName;
+  text += " at address ";
+  text += hex4(kLocationBlock);
+  text += ":";
+  text += hex4(place);
+  text += "\r\n";
+  return text;
+}
+
+void key_prompt(RunHost& host) {
+  host.out().write("\r\nHit any key to return to system");
+  host.out().flush();
+  // A short moment before the wait, 200 rounds of 1000 empty steps.
+  for (int step = 0; step < 200 * 1000; ++step) asm volatile("");
+  Keyboard* keyboard = host.keyboard();
+  if (keyboard != nullptr) {
+    keyboard->discard();
+    // The break key ends the prompt as any other key does.
+    wait_for_key(*keyboard);
+  }
+  host.out().write("\r\n");
+}
+
+void end_after_report(RunContext& run, int status) {
+  run.state.trap_state = TrapState::kHandling;
+  run.state.ending = true;
+  int failed = close_all_reporting(run);
+  if (status == 0) status = failed;
+  RunHost& host = run.host;
+  if (run.state.last_error != 0 && host.input_is_console() && host.output_is_console()) {
+    key_prompt(host);
+  }
+  host.out().flush();
+  host.exit_process(status);
+}
+
+void fatal_report(RunContext& run, int number) {
+  run.state.ending = true;
+  run.state.last_error = number;
+  run.host.release_display();
+  write_report(run, number, run.state.place);
+  end_after_report(run, number);
+}
+
+void carry_out_break(RunContext& run) {
+  run.state.ending = true;
+  if (Keyboard* keyboard = run.host.keyboard()) keyboard->discard();
+  run.state.last_error = kBreakCode;
+  run.host.release_display();
+  run.host.out().write("*Break*");
+  end_after_report(run, 0);
+}
+
+}  // namespace glem2

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "run/run_state.h"
+
+namespace glem2 {
+
+// The block of code that every location of this program lies in.
+inline constexpr int kLocationBlock = 0x1F3A;
+
+// The bytes of the report for a numbered error at a calling place.
+std::string report_text(int number, int place);
+
+// The report for an error taken while the trap was already handling one;
+// ends the process with the error number as status.
+[[noreturn]] void fatal_report(RunContext& run, int number);
+
+// Closes the open files, shows the key prompt when it is due, and ends the
+// process.
+[[noreturn]] void end_after_report(RunContext& run, int status);
+
+// Carries out the break: "*Break*", then the end.
+[[noreturn]] void carry_out_break(RunContext& run);
+
+void key_prompt(RunHost& host);
+
+}  // namespace glem2

@@ -1,0 +1,141 @@
+#include "run/program.h"
+
+#include "run/checkpoint.h"
+#include "run/clean_line.h"
+#include "run/fatal_report.h"
+#include "run/messages.h"
+#include "run/number_value.h"
+#include "run/run_error.h"
+#include "screen/screens.h"
+
+namespace glem2 {
+namespace {
+
+constexpr int kInputFile = 1;
+constexpr int kOutputFile = 2;
+constexpr int kRowWidth = 80;
+
+// One pass of the loop per input line; it ends only by an error, normally
+// 62 at the end of the input.
+[[noreturn]] void convert(RunContext& run) {
+  RunState& st = run.state;
+  for (;;) {
+    checkpoint();
+    run.reader.read_line(kInputFile, st.raw_line);
+    checkpoint();
+    show_raw_line(run.screen, st.raw_line);
+    checkpoint();
+    std::string_view clean = strip_leading_spaces(st.raw_line);
+    checkpoint();
+    clean = strip_trailing_spaces(clean);
+    checkpoint();
+    if (st.warned == 0.0f) {
+      checkpoint();
+      if (over_length(clean.size(), st.settings.margin)) {
+        run.screen.bell();
+        st.warned = 1.0f;
+        show_length_warning(run.screen);
+      }
+    }
+    checkpoint();
+    run.writer.write_spaces(kOutputFile, round_to_integer(st.settings.margin));
+    run.writer.write_text(kOutputFile, "", false);
+    run.writer.write_text(kOutputFile, clean, true);
+    checkpoint();
+  }
+}
+
+// Steps 2 to 11 and the usage screen; returns only after the usage screen.
+void main_sequence(RunContext& run, std::string_view tail, std::string_view typed_tail) {
+  RunState& st = run.state;
+  checkpoint();
+  st.warned = 0.0f;
+  checkpoint();
+  split_command_tail(st.slots, tail);
+  split_command_tail(st.typed_slots, typed_tail);
+  checkpoint();
+  show_slot_echo(run.screen, st.slots);
+  checkpoint();
+  if (st.slots[1].empty()) {
+    show_usage_screen(run.screen);
+    return;
+  }
+  checkpoint();
+  if (st.slots[2].empty()) st.slots[2] = kDefaultOutputName;
+  st.settings.input_name = st.slots[1];
+  st.settings.output_name = st.slots[2];
+  checkpoint();
+  st.settings.margin = 0.0f;
+  st.settings.margin = to_single(number_value(st.slots[3]));
+  checkpoint();
+  show_work_screen(run.screen, st.settings.input_name, st.settings.output_name);
+  checkpoint();
+  run.reader.open_for_reading(st.settings.input_name, kInputFile);
+  checkpoint();
+  run.writer.set_typed_name(st.typed_slots[2]);
+  run.writer.create_for_writing(st.settings.output_name, kOutputFile);
+  convert(run);
+}
+
+void finish_path(RunContext& run) {
+  RunState& st = run.state;
+  try {
+    st.place = place::kBlankRow;
+    checkpoint();
+    blank_raw_line_row(run.screen);
+    st.place = place::kCloseFiles;
+    checkpoint();
+    run.writer.close_files({kInputFile, kOutputFile});
+    st.place = place::kFinishScreen;
+    checkpoint();
+    show_finish_screen(run.screen);
+  } catch (const RunError& e) {
+    fatal_report(run, e.number());
+  }
+}
+
+[[noreturn]] void end_run(RunContext& run) {
+  RunState& st = run.state;
+  st.last_error = 0;
+  st.trap_state = TrapState::kHandling;
+  st.place = place::kEndRun;
+  try {
+    std::vector<int> open = run.table.bound_numbers();
+    for (auto number = open.rbegin(); number != open.rend(); ++number) {
+      run.writer.close_file(*number);
+    }
+  } catch (const RunError& e) {
+    fatal_report(run, e.number());
+  }
+  st.ending = true;
+  int status = 0;
+  if (st.trapped_error != 0 && st.trapped_error != err::kInputPastEnd) {
+    // The finish screen looks the same for every error; the caller still
+    // learns what went wrong.
+    run.host.out().flush();
+    run.host.err().write("glem2: " + std::string(message_text(st.trapped_error)) + "\n");
+    run.host.err().flush();
+    status = st.trapped_error;
+  }
+  run.host.out().flush();
+  run.host.exit_process(status);
+}
+
+}  // namespace
+
+void run_program(RunContext& run, std::string_view command_tail, std::string_view typed_tail) {
+  RunState& st = run.state;
+  try {
+    checkpoint();
+    st.trap_state = TrapState::kArmed;
+    main_sequence(run, command_tail, typed_tail);
+  } catch (const RunError& e) {
+    st.trap_state = TrapState::kHandling;
+    st.last_error = e.number();
+    st.trapped_error = e.number();
+  }
+  if (st.trapped_error != 0) finish_path(run);
+  end_run(run);
+}
+
+}  // namespace glem2

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdlib>
+
+#include "host/byte_sink.h"
+#include "host/keyboard.h"
+
+namespace glem2 {
+
+// What the end of a run needs from the process's surroundings.
+class RunHost {
+ public:
+  virtual ~RunHost() = default;
+  // Standard output and standard error as plain bytes.
+  virtual ByteSink& out() = 0;
+  virtual ByteSink& err() = 0;
+  // Brings the display up to date and gives it back whole, so that plain
+  // bytes written next stand at the cursor as on a teletype.
+  virtual void release_display() = 0;
+  virtual bool input_is_console() const = 0;
+  virtual bool output_is_console() const = 0;
+  virtual Keyboard* keyboard() = 0;
+  // Puts back what the run took over and ends the process.
+  [[noreturn]] void exit_process(int status) {
+    leave(status);
+    std::abort();
+  }
+
+ protected:
+  virtual void leave(int status) = 0;
+};
+
+}  // namespace glem2

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "run/command_tail.h"
+#include "run/run_host.h"
+#include "screen/text_screen.h"
+#include "text/file_table.h"
+#include "text/line_reader.h"
+#include "text/line_writer.h"
+
+namespace glem2 {
+
+enum class TrapState { kOff, kArmed, kHandling };
+
+// The calling places that a fatal report can name.
+namespace place {
+inline constexpr int kBlankRow = 0x0C12;
+inline constexpr int kCloseFiles = 0x0C13;
+inline constexpr int kFinishScreen = 0x0C14;
+inline constexpr int kEndRun = 0x0C17;
+inline constexpr int kEndAfterReport = 0x0D02;
+}  // namespace place
+
+// The last error number of a break, above every numbered error.
+inline constexpr int kBreakCode = 0x100;
+
+struct RunState {
+  TrapState trap_state = TrapState::kOff;
+  int last_error = 0;
+  // The error the trap took, kept for the exit status after end_run has
+  // cleared the last error number.
+  int trapped_error = 0;
+  int place = 0;
+  bool ending = false;  // a report or a break has begun
+  ArgumentSlots slots;
+  ArgumentSlots typed_slots;  // the same words as typed, for a created file's spelling
+  RunSettings settings;
+  float warned = 0.0f;
+  std::string raw_line;
+  std::string clean_line;
+};
+
+// Everything the run order works on.
+struct RunContext {
+  TextScreen& screen;
+  FileTable& table;
+  LineReader& reader;
+  LineWriter& writer;
+  RunHost& host;
+  RunState state;
+};
+
+}  // namespace glem2

@@ -1,0 +1,220 @@
+#include "run/session.h"
+
+#include <clocale>
+#include <cstring>
+#include <langinfo.h>
+#include <memory>
+#include <new>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "host/byte_sink.h"
+#include "host/key_events.h"
+#include "host/posix_file_system.h"
+#include "host/signals.h"
+#include "host/terminal.h"
+#include "run/checkpoint.h"
+#include "run/command_tail.h"
+#include "run/fatal_report.h"
+#include "run/program.h"
+#include "screen/renderer.h"
+#include "screen/text_screen.h"
+#include "text/devices.h"
+#include "text/line_reader.h"
+#include "text/line_writer.h"
+#include "text/open_steps.h"
+
+namespace glem2 {
+namespace {
+
+constexpr int kScreenWidth = 80;
+constexpr int kScreenHeight = 25;
+
+[[noreturn]] void startup_failure(const char* message) {
+  std::string text = std::string("\r\n") + message + "\r\n";
+  ssize_t ignored = ::write(1, text.data(), text.size());
+  (void)ignored;
+  ::_exit(255);
+}
+
+GlyphSet glyphs_of_locale() {
+  std::setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0 ? GlyphSet::kUtf8
+                                                                   : GlyphSet::kAscii;
+}
+
+// The process's side of the run: terminal, keys, the printer echo, and the
+// way out.
+class Session : public RunHost, public AttentionHandler {
+ public:
+  Session() : out_(1), err_(2) {}
+
+  void set_up();
+  RunContext& context() { return *run_; }
+
+  ByteSink& out() override { return out_; }
+  ByteSink& err() override { return err_; }
+  void release_display() override;
+  bool input_is_console() const override { return input_console_; }
+  bool output_is_console() const override { return console_mode_; }
+  Keyboard* keyboard() override { return &keys_; }
+  void leave(int status) override;
+  void on_attention() override;
+
+ private:
+  void set_up_terminal();
+  void toggle_printer_echo();
+
+  FdSink out_;
+  FdSink err_;
+  Terminal terminal_;
+  KeyEvents keys_;
+  bool console_mode_ = false;
+  bool input_console_ = false;
+  std::unique_ptr<TextScreen> screen_;
+  std::unique_ptr<Renderer> renderer_;
+  std::unique_ptr<host::PosixFileSystem> fs_;
+  FileTable table_;
+  std::unique_ptr<OpenSteps> steps_;
+  DeviceAccess access_;
+  std::unique_ptr<FileIo> io_;
+  std::unique_ptr<LineReader> reader_;
+  std::unique_ptr<LineWriter> writer_;
+  std::unique_ptr<RunContext> run_;
+  // The printer echo: the screen's texts also go to printer 1.
+  class PrinterEcho;
+  std::unique_ptr<PrinterEcho> echo_;
+};
+
+class Session::PrinterEcho : public ScreenListener {
+ public:
+  PrinterEcho(ScreenListener* next, int fd) : next_(next), fd_(fd) {}
+  ~PrinterEcho() override { ::close(fd_); }
+  void before_bell() override { next_->before_bell(); }
+  void before_scroll(ScrollKind kind) override { next_->before_scroll(kind); }
+  void echo(std::string_view bytes) override {
+    ssize_t ignored = ::write(fd_, bytes.data(), bytes.size());
+    (void)ignored;
+  }
+
+ private:
+  ScreenListener* next_;
+  int fd_;
+};
+
+void Session::set_up_terminal() {
+  bool have_terminal = terminal_.open_controlling();
+  if (have_terminal && !terminal_.take_keys()) {
+    if (console_mode_) startup_failure("Error during run-time initialization");
+    have_terminal = false;
+  }
+  TerminalSize size = Terminal::size_of(1).value_or(TerminalSize{});
+  int width = std::max(size.columns, kScreenWidth);
+  int height = std::max(size.rows, kScreenHeight);
+  if (!console_mode_) {
+    screen_ = std::make_unique<TextScreen>(kScreenWidth, kScreenHeight, out_, true);
+  } else {
+    std::string typed;
+    std::optional<Position> cursor =
+        have_terminal ? terminal_.query_cursor(1, typed) : std::nullopt;
+    keys_.add_typed_ahead(typed);
+    screen_ = std::make_unique<TextScreen>(width, height, out_, false);
+    Position start = cursor.value_or(Position{});
+    screen_->start_at(start.row, start.column);
+    renderer_ =
+        std::make_unique<Renderer>(*screen_, out_, glyphs_of_locale(), size.rows, size.columns);
+    screen_->set_listener(renderer_.get());
+    renderer_->begin();
+  }
+  keys_.start(have_terminal ? terminal_.fd() : -1, console_mode_);
+}
+
+void Session::set_up() {
+  console_mode_ = Terminal::is_terminal(1);
+  input_console_ = Terminal::is_terminal(0);
+  set_up_terminal();
+  install_signal_handlers();
+  fs_ = std::make_unique<host::PosixFileSystem>(keys_.attention_fd());
+  steps_ = std::make_unique<OpenSteps>(*fs_, table_);
+  access_.screen = screen_.get();
+  access_.console = &out_;
+  access_.console_on_screen = console_mode_;
+  access_.keyboard = &keys_;
+  io_ = std::make_unique<FileIo>(*fs_, access_);
+  reader_ = std::make_unique<LineReader>(*steps_, *io_);
+  writer_ = std::make_unique<LineWriter>(*steps_, *io_);
+  run_ = std::unique_ptr<RunContext>(
+      new RunContext{*screen_, table_, *reader_, *writer_, *this, RunState{}});
+  set_attention_handler(this);
+}
+
+void Session::toggle_printer_echo() {
+  if (echo_) {
+    screen_->set_listener(renderer_ ? static_cast<ScreenListener*>(renderer_.get()) : nullptr);
+    screen_->set_echo(false);
+    echo_.reset();
+    return;
+  }
+  host::Opened printer = fs_->open_write(port_path(access_, FileKind::kLpt1), true);
+  if (printer.handle < 0) return;  // no printer to echo to
+  static ScreenListener quiet;
+  ScreenListener* next = renderer_ ? static_cast<ScreenListener*>(renderer_.get()) : &quiet;
+  echo_ = std::make_unique<PrinterEcho>(next, printer.handle);
+  screen_->set_listener(echo_.get());
+  screen_->set_echo(true);
+}
+
+void Session::on_attention() {
+  unsigned requests = g_attention.exchange(0, std::memory_order_relaxed);
+  keys_.drain_attention();
+  if (requests & attention::kResize && renderer_) {
+    TerminalSize size = Terminal::size_of(1).value_or(TerminalSize{});
+    renderer_->resize(size.rows, size.columns);
+  }
+  if (requests & attention::kPrinterToggle) toggle_printer_echo();
+  if (requests & attention::kPause) {
+    if (renderer_) renderer_->refresh();
+    keys_.wait_while_paused();
+    // A break key during the pause only ended it; a break signal still
+    // breaks.
+    requests |= g_attention.exchange(0, std::memory_order_relaxed);
+  }
+  if (requests & attention::kRefresh && renderer_) renderer_->refresh();
+  if (requests & attention::kBreak && !run_->state.ending) carry_out_break(*run_);
+}
+
+void Session::release_display() {
+  if (renderer_) renderer_->release();
+  out_.flush();
+}
+
+void Session::leave(int status) {
+  release_display();
+  if (echo_) echo_.reset();
+  std::string typed = keys_.take_typed_ahead();
+  if (terminal_.fd() >= 0) {
+    // Keys typed ahead go back to the terminal's input, where it allows it.
+    for (char key : typed) ::ioctl(terminal_.fd(), TIOCSTI, &key);
+  }
+  terminal_.restore();
+  out_.flush();
+  err_.flush();
+  ::_exit(status);
+}
+
+}  // namespace
+
+void run_session(int argc, const char* const* argv) {
+  static Session* session = nullptr;
+  try {
+    session = new Session();
+    session->set_up();
+  } catch (const std::bad_alloc&) {
+    startup_failure("Out of memory");
+  }
+  std::span<const char* const> arguments(argv + 1, static_cast<std::size_t>(argc - 1));
+  run_program(session->context(), read_command_tail(arguments), typed_command_tail(arguments));
+}
+
+}  // namespace glem2

@@ -1,0 +1,274 @@
+#include "screen/text_screen.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "run/run_error.h"
+
+namespace glem2 {
+namespace {
+
+// A text this long starts on a fresh row whatever room is left.
+constexpr std::size_t kLongText = 256;
+constexpr int kTabWidth = 8;
+// Stream mode has no display to take a width from.
+constexpr int kStreamWidth = 80;
+
+ScreenListener& quiet_listener() {
+  static ScreenListener none;
+  return none;
+}
+
+}  // namespace
+
+TextScreen::TextScreen(int width, int height, ByteSink& out, bool stream_mode)
+    : width_(width),
+      height_(height),
+      out_(out),
+      stream_mode_(stream_mode),
+      cells_(static_cast<std::size_t>(width) * height),
+      listener_(&quiet_listener()) {}
+
+void TextScreen::set_listener(ScreenListener* listener) {
+  listener_ = listener != nullptr ? listener : &quiet_listener();
+}
+
+void TextScreen::start_at(int row, int column) {
+  column_ = std::clamp(column, 1, width_);
+  row_ = std::clamp(row, 1, height_);
+  if (row_ == height_) {
+    // The cursor may not start outside the scroll window; the first action
+    // makes room for it by scrolling once.
+    row_ = window_bottom();
+    start_scroll_ = true;
+  }
+}
+
+void TextScreen::take_start_scroll() {
+  if (!start_scroll_) return;
+  start_scroll_ = false;
+  scroll(ScrollKind::kWindow);
+}
+
+void TextScreen::blank_rows(int first, int last) {
+  Cell blank;
+  blank.known = true;
+  std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(index(first, 1)),
+            cells_.begin() + static_cast<std::ptrdiff_t>(index(last, width_) + 1), blank);
+}
+
+void TextScreen::scroll(ScrollKind kind) {
+  listener_->before_scroll(kind);
+  int bottom = kind == ScrollKind::kWindow ? window_bottom() : height_;
+  std::move(cells_.begin() + width_, cells_.begin() + static_cast<std::ptrdiff_t>(index(bottom, 1)),
+            cells_.begin());
+  blank_rows(bottom, bottom);
+}
+
+void TextScreen::line_end() {
+  take_start_scroll();
+  column_ = 1;
+  if (row_ < window_bottom()) {
+    ++row_;
+    return;
+  }
+  scroll(ScrollKind::kWindow);
+  row_ = window_bottom();
+}
+
+void TextScreen::place(std::uint8_t code) {
+  take_start_scroll();
+  if (column_ > width_) line_end();
+  Cell& cell = cells_[index(row_, column_)];
+  cell.code = code;
+  cell.attr = kAttribute;
+  cell.known = true;
+  ++column_;
+}
+
+void TextScreen::place_run(std::string_view text) {
+  take_start_scroll();
+  Cell* cell = &cells_[index(row_, column_)];
+  for (char c : text) {
+    cell->code = static_cast<std::uint8_t>(c);
+    cell->attr = kAttribute;
+    cell->known = true;
+    ++cell;
+  }
+  column_ += static_cast<int>(text.size());
+}
+
+void TextScreen::act(std::uint8_t code) {
+  if (code == 7) {
+    bell();
+    return;
+  }
+  take_start_scroll();
+  switch (code) {
+    case 9:
+      do {
+        place(' ');
+      } while ((column_ - 1) % kTabWidth != 0);
+      break;
+    case 10:
+    case 13:
+      line_end();
+      break;
+    case 11:
+      row_ = 1;
+      column_ = 1;
+      break;
+    case 12:
+      blank_rows(1, window_bottom());
+      row_ = 1;
+      column_ = 1;
+      break;
+    case 28:
+      if (column_ < width_) {
+        ++column_;
+      } else if (row_ < window_bottom()) {
+        ++row_;
+        column_ = 1;
+      }
+      break;
+    case 29:
+      if (column_ > 1) {
+        --column_;
+      } else if (row_ > 1 && row_ <= window_bottom()) {
+        --row_;
+        column_ = width_;
+      }
+      break;
+    case 30:
+      if (row_ > 1 && row_ <= window_bottom()) --row_;
+      break;
+    case 31:
+      if (row_ < window_bottom()) ++row_;
+      break;
+    default:
+      place(code);
+  }
+}
+
+bool TextScreen::fits_plain(std::string_view text) const {
+  if (column_ - 1 + static_cast<int>(text.size()) > width_) return false;
+  return std::none_of(text.begin(), text.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 32; });
+}
+
+void TextScreen::print(std::string_view text, bool line_end_after) {
+  if (echo_) {
+    listener_->echo(text);
+    if (line_end_after) listener_->echo("\r\n");
+  }
+  if (stream_mode_) {
+    stream_print(text, line_end_after);
+    return;
+  }
+  int used = column_ - 1;
+  if (used != 0 && !text.empty() &&
+      (text.size() >= kLongText || static_cast<int>(text.size()) > width_ - used)) {
+    line_end();
+  }
+  if (fits_plain(text)) {
+    if (!text.empty()) place_run(text);
+  } else {
+    for (char c : text) {
+      auto code = static_cast<std::uint8_t>(c);
+      bool control = code == 7 || (code >= 9 && code <= 13) || (code >= 28 && code <= 31);
+      if (control) {
+        act(code);
+      } else {
+        place(code);
+      }
+    }
+  }
+  if (line_end_after) line_end();
+}
+
+void TextScreen::clear() {
+  if (stream_mode_) return;
+  take_start_scroll();
+  blank_rows(1, height_);
+  row_ = 1;
+  column_ = 1;
+}
+
+void TextScreen::move_to(int row, int column) {
+  if (row < 1 || row > height_ || column < 1 || column > width_) {
+    throw RunError(err::kIllegalFunctionCall);
+  }
+  if (stream_mode_) return;
+  take_start_scroll();
+  row_ = row;
+  column_ = column;
+}
+
+void TextScreen::bell() {
+  listener_->before_bell();
+  out_.write("\a");
+}
+
+void TextScreen::teletype(std::string_view bytes) {
+  for (char c : bytes) {
+    auto code = static_cast<std::uint8_t>(c);
+    take_start_scroll();
+    switch (code) {
+      case 7:
+        bell();
+        break;
+      case 8:
+        if (column_ > 1) column_ = std::min(column_, width_) - 1;
+        break;
+      case 13:
+        column_ = 1;
+        break;
+      case 10:
+        if (row_ < height_) {
+          ++row_;
+        } else {
+          scroll(ScrollKind::kWhole);
+        }
+        break;
+      default:
+        if (column_ > width_) {
+          column_ = 1;
+          teletype("\n");
+        }
+        Cell& cell = cells_[index(row_, column_)];
+        cell = Cell{code, kAttribute, true};
+        ++column_;
+    }
+  }
+}
+
+void TextScreen::stream_put(std::uint8_t code) {
+  if (code == 0) return;
+  if (code == 10 || code == 13) {
+    stream_buffer_ += "\r\n";
+    stream_column_ = 1;
+    return;
+  }
+  stream_buffer_ += static_cast<char>(code);
+  if (code >= 11 && code <= 12) {
+    stream_column_ = 1;
+  } else if (code == 9) {
+    stream_column_ = static_cast<std::uint8_t>(((stream_column_ + 8) & 248) + 1);
+  } else {
+    ++stream_column_;  // 255 + 1 wraps to 0, which counts as 255 used columns
+  }
+}
+
+void TextScreen::stream_print(std::string_view text, bool line_end_after) {
+  stream_buffer_.clear();
+  int used = (stream_column_ + 255) % 256;
+  if (used != 0 && !text.empty() &&
+      (text.size() >= kLongText || static_cast<int>(text.size()) > kStreamWidth - used)) {
+    stream_put('\r');
+  }
+  for (char c : text) stream_put(static_cast<std::uint8_t>(c));
+  if (line_end_after) stream_put('\r');
+  out_.write(stream_buffer_);
+}
+
+}  // namespace glem2

@@ -1,0 +1,266 @@
+#include "text/devices.h"
+
+#include <cstdlib>
+
+#include "run/checkpoint.h"
+#include "run/run_error.h"
+#include "text/host_errors.h"
+
+namespace glem2 {
+namespace {
+
+constexpr int kDeviceWidth = 80;
+
+std::unique_ptr<OpenFile> device_file(FileKind kind, FileMode mode, Backend backend, int width) {
+  auto file = std::make_unique<OpenFile>();
+  file->kind = kind;
+  file->mode = mode;
+  file->backend = backend;
+  file->width = width;
+  file->buffer.resize(1);
+  file->char_device = true;
+  return file;
+}
+
+bool is_port(FileKind kind) { return kind == FileKind::kCom1 || kind == FileKind::kCom2; }
+
+FileKind kind_of(DeviceWord word) {
+  switch (word) {
+    case DeviceWord::kKybd: return FileKind::kKybd;
+    case DeviceWord::kScrn: return FileKind::kScrn;
+    case DeviceWord::kCons: return FileKind::kCons;
+    case DeviceWord::kCom1: return FileKind::kCom1;
+    case DeviceWord::kCom2: return FileKind::kCom2;
+    case DeviceWord::kLpt1: return FileKind::kLpt1;
+    case DeviceWord::kLpt2: return FileKind::kLpt2;
+    case DeviceWord::kLpt3: return FileKind::kLpt3;
+    case DeviceWord::kPipe: break;
+  }
+  throw RunError(err::kDeviceUnavailable);
+}
+
+// Opens the host path behind a port or printer.
+void open_port(OpenFile& file, FileKind port, OpenSteps& steps, DeviceAccess& access) {
+  std::string path = port_path(access, port);
+  bool printer = !is_port(port);
+  host::Opened opened = file.mode == FileMode::kReading ? steps.fs().open_read(path)
+                                                          : steps.fs().open_write(path, printer);
+  if (opened.handle < 0) throw RunError(device_open_error(opened.cause));
+  file.handle = opened.handle;
+  file.identity = steps.fs().handle_identity(opened.handle);
+  file.has_identity = true;
+}
+
+// A port or printer may be open once.
+void check_not_open(FileKind port, OpenSteps& steps, DeviceAccess& access) {
+  std::optional<host::FileIdentity> identity = steps.fs().identity(port_path(access, port));
+  const OpenFile* open = steps.table().find_if([&](const OpenFile& f) {
+    return f.kind == port || (identity && f.has_identity && f.identity == *identity);
+  });
+  if (open != nullptr) throw RunError(err::kFileAlreadyOpen);
+}
+
+bool parse_number(std::string_view text, int& value) {
+  if (text.empty() || text.size() > 6) return false;
+  value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return true;
+}
+
+std::string_view trim_blanks(std::string_view text) {
+  std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+}  // namespace
+
+std::string port_path(const DeviceAccess& access, FileKind kind) {
+  struct Port {
+    FileKind kind;
+    const char* setting;
+    const char* fallback;
+  };
+  static constexpr Port kPorts[] = {
+      {FileKind::kLpt1, "GLEM2_LPT1", "/dev/lp0"},   {FileKind::kLpt2, "GLEM2_LPT2", "/dev/lp1"},
+      {FileKind::kLpt3, "GLEM2_LPT3", "/dev/lp2"},   {FileKind::kCom1, "GLEM2_COM1", "/dev/ttyS0"},
+      {FileKind::kCom2, "GLEM2_COM2", "/dev/ttyS1"},
+  };
+  for (const Port& port : kPorts) {
+    if (port.kind != kind) continue;
+    std::optional<std::string> value;
+    if (access.setting) {
+      value = access.setting(port.setting);
+    } else if (const char* env = std::getenv(port.setting)) {
+      value = env;
+    }
+    return value && !value->empty() ? *value : port.fallback;
+  }
+  return "/dev/null";
+}
+
+host::SerialSettings parse_serial_options(std::string_view options) {
+  host::SerialSettings settings;
+  std::string_view fields[4];
+  int count = 0;
+  while (true) {
+    std::size_t comma = options.find(',');
+    if (count == 4) throw RunError(err::kBadFileName);
+    fields[count++] = options.substr(0, comma);
+    if (comma == std::string_view::npos) break;
+    options.remove_prefix(comma + 1);
+  }
+  auto bad = [] { return RunError(err::kBadFileName); };
+  int value = 0;
+  if (!fields[0].empty()) {
+    if (!parse_number(fields[0], value)) throw bad();
+    settings.speed = value;
+  }
+  if (!fields[1].empty()) {
+    if (fields[1].size() != 1 || std::string_view("NEOSM").find(fields[1][0]) == std::string_view::npos) {
+      throw bad();
+    }
+    settings.parity = fields[1][0];
+  }
+  if (!fields[2].empty()) {
+    if (!parse_number(fields[2], value) || value < 5 || value > 8) throw bad();
+    settings.data_bits = value;
+  }
+  if (!fields[3].empty()) {
+    if (!parse_number(fields[3], value) || value < 1 || value > 2) throw bad();
+    settings.stop_bits = value;
+  }
+  return settings;
+}
+
+void check_printer_options(std::string_view options) {
+  std::string_view word = trim_blanks(options);
+  if (!word.empty() && word != "BIN") throw RunError(err::kBadFileName);
+}
+
+std::unique_ptr<OpenFile> open_device(const DeviceName& device, FileMode mode, OpenSteps& steps,
+                                      DeviceAccess& access) {
+  FileKind kind = kind_of(device.word);
+  bool reading = mode == FileMode::kReading;
+  switch (kind) {
+    case FileKind::kKybd: {
+      if (!reading) throw RunError(err::kBadFileMode);
+      if (access.keyboard == nullptr || !access.keyboard->present()) {
+        throw RunError(err::kDeviceUnavailable);
+      }
+      return device_file(kind, mode, Backend::kKeyboard, kDiskWidth);
+    }
+    case FileKind::kScrn:
+      if (reading) throw RunError(err::kBadFileMode);
+      return device_file(kind, mode, Backend::kScreen, kDeviceWidth);
+    case FileKind::kCons:
+      if (reading) throw RunError(err::kBadFileMode);
+      return device_file(kind, mode, Backend::kConsole, kDiskWidth);
+    case FileKind::kCom1:
+    case FileKind::kCom2: {
+      host::SerialSettings settings = parse_serial_options(device.options);
+      check_not_open(kind, steps, access);
+      auto file = device_file(kind, mode, Backend::kHost, kDiskWidth);
+      open_port(*file, kind, steps, access);
+      if (steps.fs().configure_serial(file->handle, settings) != host::Cause::kNone) {
+        steps.fs().close(file->handle);
+        throw RunError(err::kDeviceIoError);
+      }
+      return file;
+    }
+    default: {
+      if (reading) throw RunError(err::kBadFileMode);
+      check_printer_options(device.options);
+      auto file = device_file(kind, mode, Backend::kHost, kDeviceWidth);
+      open_port(*file, kind, steps, access);
+      return file;
+    }
+  }
+}
+
+std::unique_ptr<OpenFile> open_reserved(ReservedName name, FileMode mode, OpenSteps& steps,
+                                        DeviceAccess& access) {
+  auto file = device_file(FileKind::kDisk, mode, Backend::kHost, kDiskWidth);
+  if (name == ReservedName::kCon) {
+    bool reading = mode == FileMode::kReading;
+    if (reading && (access.keyboard == nullptr || !access.keyboard->present())) {
+      throw RunError(err::kDeviceUnavailable);
+    }
+    file->backend = reading ? Backend::kKeyboard : Backend::kConsole;
+    return file;
+  }
+  std::string path = "/dev/null";
+  switch (name) {
+    case ReservedName::kAux:
+    case ReservedName::kCom1: path = port_path(access, FileKind::kCom1); break;
+    case ReservedName::kCom2: path = port_path(access, FileKind::kCom2); break;
+    case ReservedName::kPrn:
+    case ReservedName::kLpt1: path = port_path(access, FileKind::kLpt1); break;
+    case ReservedName::kLpt2: path = port_path(access, FileKind::kLpt2); break;
+    case ReservedName::kLpt3: path = port_path(access, FileKind::kLpt3); break;
+    default: break;
+  }
+  bool append = name != ReservedName::kNul;
+  host::Opened opened = mode == FileMode::kReading ? steps.fs().open_read(path)
+                                                     : steps.fs().open_write(path, append);
+  if (opened.handle < 0) throw RunError(device_open_error(opened.cause));
+  file->handle = opened.handle;
+  file->identity = steps.fs().handle_identity(opened.handle);
+  file->has_identity = true;
+  if (steps.fs().set_raw(opened.handle) != host::Cause::kNone) {
+    steps.fs().close(opened.handle);
+    throw RunError(err::kDeviceIoError);
+  }
+  return file;
+}
+
+host::Transfer FileIo::read(OpenFile& file, char* bytes, std::size_t size) {
+  for (;;) {
+    if (file.backend == Backend::kKeyboard) {
+      std::optional<char> key = access_.keyboard->read_byte();
+      if (key) {
+        bytes[0] = *key;
+        return {1, host::Cause::kNone};
+      }
+    } else {
+      host::Transfer got = fs_.read(file.handle, bytes, size);
+      if (got.cause != host::Cause::kInterrupted) return got;
+    }
+    // The wait was cut short: act on the request (a break ends the run
+    // here), then wait again.
+    checkpoint();
+  }
+}
+
+void FileIo::to_console(std::string_view bytes) {
+  std::string kept;
+  for (char c : bytes) {
+    if (static_cast<unsigned char>(c) != 255) kept += c;
+  }
+  if (access_.console_on_screen && access_.screen != nullptr) {
+    access_.screen->teletype(kept);
+  } else if (access_.console != nullptr) {
+    access_.console->write(kept);
+  }
+}
+
+host::Transfer FileIo::write(OpenFile& file, const char* bytes, std::size_t size) {
+  switch (file.backend) {
+    case Backend::kScreen:
+      for (std::size_t i = 0; i < size; ++i) access_.screen->print(std::string_view(bytes + i, 1), false);
+      return {size, host::Cause::kNone};
+    case Backend::kConsole:
+      to_console(std::string_view(bytes, size));
+      return {size, host::Cause::kNone};
+    case Backend::kKeyboard:
+      return {0, host::Cause::kAccessDenied};
+    case Backend::kHost:
+      break;
+  }
+  return fs_.write(file.handle, bytes, size);
+}
+
+}  // namespace glem2

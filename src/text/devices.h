@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/byte_sink.h"
+#include "host/file_system.h"
+#include "host/keyboard.h"
+#include "screen/text_screen.h"
+#include "text/file_name.h"
+#include "text/open_file.h"
+#include "text/open_steps.h"
+
+namespace glem2 {
+
+// What the named devices reach on this host.
+struct DeviceAccess {
+  TextScreen* screen = nullptr;
+  ByteSink* console = nullptr;     // standard output
+  bool console_on_screen = false;  // console output is placed on the screen's cells
+  Keyboard* keyboard = nullptr;
+  // Reads a setting such as GLEM2_LPT1; the real one reads the environment.
+  std::function<std::optional<std::string>(const char*)> setting;
+};
+
+
+// The host path of a printer or serial port: GLEM2_LPT1 and the like, or
+// /dev/lp0 to /dev/lp2 and /dev/ttyS0, /dev/ttyS1.
+std::string port_path(const DeviceAccess& access, FileKind kind);
+
+// "speed,parity,data,stop"; raises 64 when the text is malformed.
+host::SerialSettings parse_serial_options(std::string_view options);
+// Empty or BIN with blanks around it; anything else raises 64.
+void check_printer_options(std::string_view options);
+
+// Opens a device word's device, or raises its error.
+std::unique_ptr<OpenFile> open_device(const DeviceName& device, FileMode mode, OpenSteps& steps,
+                                      DeviceAccess& access);
+// Opens one of the names the host knows as devices in every directory.
+std::unique_ptr<OpenFile> open_reserved(ReservedName name, FileMode mode, OpenSteps& steps,
+                                        DeviceAccess& access);
+
+// Moves bytes between a file's buffer and where its bytes go.
+class FileIo {
+ public:
+  FileIo(host::FileSystem& fs, DeviceAccess& access) : fs_(fs), access_(access) {}
+  // Waits for input from a terminal, pipe or keyboard; a request to act
+  // (a break) is taken at once.
+  host::Transfer read(OpenFile& file, char* bytes, std::size_t size);
+  host::Transfer write(OpenFile& file, const char* bytes, std::size_t size);
+  host::FileSystem& fs() { return fs_; }
+  DeviceAccess& access() { return access_; }
+
+ private:
+  void to_console(std::string_view bytes);
+
+  host::FileSystem& fs_;
+  DeviceAccess& access_;
+};
+
+}  // namespace glem2

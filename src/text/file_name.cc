@@ -1,0 +1,168 @@
+#include "text/file_name.h"
+
+#include <array>
+#include <vector>
+
+#include "run/run_error.h"
+
+namespace glem2 {
+namespace {
+
+constexpr std::size_t kBaseLength = 8;
+constexpr std::size_t kExtensionLength = 3;
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+bool is_bad_name_char(char c) {
+  if (static_cast<unsigned char>(c) < 32) return true;
+  switch (c) {
+    case '"': case '+': case ',': case ':': case ';': case '<': case '=': case '>': case '[':
+    case ']': case '|':
+      return true;
+    default:
+      return false;
+  }
+}
+
+[[noreturn]] void bad_name() { throw RunError(err::kBadFileName); }
+
+// Builds one name from its drive-and-directory prefix, one typed character
+// at a time.
+class NameBuilder {
+ public:
+  explicit NameBuilder(std::string prefix) : out_(std::move(prefix)) {
+    check_length();
+    // The components of the current directory can be climbed out of by "..".
+    for (std::size_t i = 3; i < out_.size(); ++i) {
+      if (is_separator(out_[i - 1])) starts_.push_back(i);
+    }
+    component_start_ = out_.size();
+  }
+
+  void take(char c) {
+    c = upper(c);
+    if (is_bad_name_char(c)) bad_name();
+    if (is_separator(c)) {
+      end_component(c);
+      return;
+    }
+    if (raw_.empty() && c == '.') dotted_ = true;
+    raw_ += c;
+    if (!dotted_) add_name_char(c);
+    check_length();
+  }
+
+  std::string finish() {
+    end_component('\0');
+    return out_;
+  }
+
+ private:
+  void add_name_char(char c) {
+    if (c == '.') {
+      if (in_extension_) bad_name();
+      in_extension_ = true;
+      out_ += '.';
+      return;
+    }
+    if (!in_extension_) {
+      if (base_ < kBaseLength) {
+        out_ += c;
+        ++base_;
+        return;
+      }
+      in_extension_ = true;
+      out_ += '.';
+    }
+    if (extension_ < kExtensionLength) {
+      out_ += c;
+      ++extension_;
+    }
+  }
+
+  void end_component(char separator) {
+    if (dotted_) {
+      if (raw_ == "..") {
+        if (starts_.empty()) bad_name();
+        out_.resize(starts_.back());
+        starts_.pop_back();
+      } else if (raw_ != ".") {
+        bad_name();
+      }
+    } else if (separator != '\0') {
+      out_ += separator;
+      // An empty component (the root, or two separators in a row) is
+      // nothing that ".." could take away.
+      if (!raw_.empty()) starts_.push_back(component_start_);
+    }
+    check_length();
+    raw_.clear();
+    dotted_ = false;
+    in_extension_ = false;
+    base_ = extension_ = 0;
+    component_start_ = out_.size();
+  }
+
+  void check_length() const {
+    if (out_.size() > kLongestName) bad_name();
+  }
+
+  std::string out_;
+  std::vector<std::size_t> starts_;
+  std::size_t component_start_ = 0;
+  std::string raw_;
+  bool dotted_ = false;
+  bool in_extension_ = false;
+  std::size_t base_ = 0;
+  std::size_t extension_ = 0;
+};
+
+}  // namespace
+
+std::optional<DeviceName> device_of(std::string_view name) {
+  static constexpr std::array<std::pair<std::string_view, DeviceWord>, 9> kWords = {{
+      {"KYBD", DeviceWord::kKybd}, {"SCRN", DeviceWord::kScrn}, {"CONS", DeviceWord::kCons},
+      {"COM1", DeviceWord::kCom1}, {"COM2", DeviceWord::kCom2}, {"LPT1", DeviceWord::kLpt1},
+      {"LPT2", DeviceWord::kLpt2}, {"LPT3", DeviceWord::kLpt3}, {"PIPE", DeviceWord::kPipe},
+  }};
+  if (name.size() < 5 || name[4] != ':') return std::nullopt;
+  std::string word;
+  for (char c : name.substr(0, 4)) word += upper(c);
+  for (const auto& [text, device] : kWords) {
+    if (word == text) return DeviceName{device, std::string(name.substr(5))};
+  }
+  return std::nullopt;
+}
+
+std::string build_normalized_name(std::string_view name, char current_drive,
+                                  const DirectoryLookup& directory_of) {
+  char drive = current_drive;
+  if (name.size() >= 2 && name[1] == ':') {
+    drive = upper(name[0]);
+    name.remove_prefix(2);
+  }
+  std::string prefix{drive, ':'};
+  if (name.empty() || !is_separator(name[0])) {
+    std::optional<std::string> directory = directory_of(drive);
+    if (!directory) throw RunError(err::kDeviceUnavailable);
+    prefix += *directory;
+    if (prefix.back() != '\\') prefix += '\\';
+  }
+  NameBuilder builder(prefix);
+  for (char c : name) builder.take(c);
+  return builder.finish();
+}
+
+std::string_view last_component(std::string_view normalized) {
+  std::size_t end = normalized.find_last_of("\\/");
+  if (end == std::string_view::npos) end = normalized.find(':');
+  return end == std::string_view::npos ? normalized : normalized.substr(end + 1);
+}
+
+void check_no_wild_cards(std::string_view normalized) {
+  if (last_component(normalized).find_first_of("*?") != std::string_view::npos) bad_name();
+}
+
+}  // namespace glem2

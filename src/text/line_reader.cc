@@ -1,0 +1,130 @@
+#include "text/line_reader.h"
+
+#include <cstring>
+#include <new>
+
+#include "run/run_error.h"
+#include "text/host_errors.h"
+
+namespace glem2 {
+namespace {
+
+constexpr int kEndOfData = -1;
+constexpr char kCtrlZ = 26;
+
+// Bytes that the line gathering must look at one by one.
+bool is_special(unsigned char c) { return c == 0 || c == '\n' || c == '\r' || c == kCtrlZ; }
+
+void store(std::string& line, char c) {
+  line += c;
+  if (line.size() >= kLongestText) throw RunError(err::kIllegalFunctionCall);
+}
+
+}  // namespace
+
+std::unique_ptr<OpenFile> LineReader::open_disk_file(const std::string& normalized_name) {
+  HostTarget target = steps_.resolve(normalized_name);
+  if (target.reserved) {
+    return open_reserved(*target.reserved, FileMode::kReading, steps_, io_.access());
+  }
+  host::Opened opened = steps_.fs().open_read(target.path);
+  if (opened.handle < 0) throw RunError(open_for_reading_error(opened.cause));
+  auto file = std::make_unique<OpenFile>();
+  file->mode = FileMode::kReading;
+  file->handle = opened.handle;
+  file->normalized_name = normalized_name;
+  file->identity = steps_.fs().handle_identity(opened.handle);
+  file->has_identity = true;
+  file->buffer.resize(kBlockSize);
+  if (steps_.fs().is_char_device(opened.handle)) {
+    if (steps_.fs().set_raw(opened.handle) != host::Cause::kNone) {
+      steps_.fs().close(opened.handle);
+      throw RunError(err::kDeviceIoError);
+    }
+    file->buffer.resize(1);
+    file->char_device = true;
+  }
+  return file;
+}
+
+void LineReader::open_for_reading(std::string_view name, int number) {
+  OpenTarget target = steps_.prepare(name, number);
+  std::unique_ptr<OpenFile> file =
+      target.device ? open_device(*target.device, FileMode::kReading, steps_, io_.access())
+                    : open_disk_file(target.normalized_name);
+  steps_.table().bind(number, std::move(file));
+}
+
+void LineReader::fill_buffer(OpenFile& file) {
+  host::Transfer got = io_.read(file, file.buffer.data(), file.buffer.size());
+  if (got.cause != host::Cause::kNone) throw RunError(read_error(got.cause, file.char_device));
+  file.fill = got.count;
+  file.index = 0;
+  if (got.count == 0) file.end_of_data = true;
+}
+
+int LineReader::read_char(OpenFile& file) {
+  if (file.end_of_data) return kEndOfData;
+  if (file.index >= file.fill) {
+    fill_buffer(file);
+    if (file.end_of_data) return kEndOfData;
+  }
+  auto c = static_cast<unsigned char>(file.buffer[file.index]);
+  if (c == kCtrlZ && !file.char_device && file.is_disk()) {
+    // The Ctrl-Z stays where it is: every later read meets it again.
+    file.end_of_data = true;
+    return kEndOfData;
+  }
+  ++file.index;
+  return c;
+}
+
+void LineReader::gather(OpenFile& file, int c, std::string& line) {
+  bool after_line_feeds = false;
+  while (c != kEndOfData) {
+    if (c == '\r' && !after_line_feeds) {
+      if (!file.is_disk()) return;
+      int next = read_char(file);
+      if (next != '\n' && next != kEndOfData) --file.index;  // handed back
+      return;
+    }
+    after_line_feeds = c == '\n';
+    if (c != 0) store(line, static_cast<char>(c));
+    // The plain bytes up to the next special one go in at once.
+    if (file.index < file.fill && !file.end_of_data && !after_line_feeds) {
+      const char* start = file.buffer.data() + file.index;
+      const char* end = file.buffer.data() + file.fill;
+      const char* stop = start;
+      while (stop != end && !is_special(static_cast<unsigned char>(*stop))) ++stop;
+      std::size_t plain = static_cast<std::size_t>(stop - start);
+      if (line.size() + plain >= kLongestText) {
+        file.index += kLongestText - line.size();
+        throw RunError(err::kIllegalFunctionCall);
+      }
+      line.append(start, plain);
+      file.index += plain;
+    }
+    c = read_char(file);
+  }
+}
+
+void LineReader::read_line(int number, std::string& line) {
+  OpenFile& file = steps_.table().get(number);
+  if (file.mode != FileMode::kReading) throw RunError(err::kInputPastEnd);
+  line.clear();
+  try {
+    int first = read_char(file);
+    if (first == kEndOfData) throw RunError(err::kInputPastEnd);
+    gather(file, first, line);
+  } catch (const std::bad_alloc&) {
+    throw RunError(err::kOutOfStringSpace);
+  }
+}
+
+std::string LineReader::read_line(int number) {
+  std::string line;
+  read_line(number, line);
+  return line;
+}
+
+}  // namespace glem2

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "text/devices.h"
+#include "text/open_steps.h"
+
+namespace glem2 {
+
+inline constexpr std::size_t kLongestText = 32767;
+
+// The input side of the text files.
+class LineReader {
+ public:
+  LineReader(OpenSteps& steps, FileIo& io) : steps_(steps), io_(io) {}
+
+  void open_for_reading(std::string_view name, int number);
+  // The next raw line; raises 62 once nothing is left to read.
+  std::string read_line(int number);
+  // The same into a line whose storage is reused from call to call.
+  void read_line(int number, std::string& line);
+
+ private:
+  std::unique_ptr<OpenFile> open_disk_file(const std::string& normalized_name);
+  void fill_buffer(OpenFile& file);
+  int read_char(OpenFile& file);
+  void gather(OpenFile& file, int first, std::string& line);
+
+  OpenSteps& steps_;
+  FileIo& io_;
+};
+
+}  // namespace glem2

@@ -1,0 +1,222 @@
+#include "text/line_writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "run/run_error.h"
+#include "text/host_errors.h"
+
+namespace glem2 {
+namespace {
+
+constexpr char kCtrlZ = 26;
+constexpr std::size_t kLongText = 255;
+
+std::string_view line_end_of(FileKind kind) {
+  switch (kind) {
+    case FileKind::kScrn:
+    case FileKind::kCom1:
+    case FileKind::kCom2: return "\r";
+    case FileKind::kKybd: return "";
+    default: return "\r\n";
+  }
+}
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+}  // namespace
+
+std::string LineWriter::created_path(const std::string& normalized_name,
+                                     const std::string& path) const {
+  std::string_view typed = last_component(typed_name_);
+  std::string_view built = last_component(normalized_name);
+  if (typed.size() != built.size() ||
+      !std::equal(typed.begin(), typed.end(), built.begin(),
+                  [](char a, char b) { return upper(a) == b; })) {
+    return path;
+  }
+  return path.substr(0, path.rfind('/') + 1) + std::string(typed);
+}
+
+void LineWriter::check_not_open(const std::string& normalized_name, const HostTarget& target) {
+  std::optional<host::FileIdentity> identity;
+  if (target.exists) identity = steps_.fs().identity(target.path);
+  const OpenFile* open = steps_.table().find_if([&](const OpenFile& f) {
+    if (f.is_disk() && !f.normalized_name.empty() && f.normalized_name == normalized_name) {
+      return true;
+    }
+    // Another name of the same host file (a link, another case) is the same
+    // file: writing it would cut the input while it is read.
+    return identity && f.has_identity && f.identity == *identity;
+  });
+  if (open != nullptr) throw RunError(err::kFileAlreadyOpen);
+}
+
+std::unique_ptr<OpenFile> LineWriter::open_disk_file(const std::string& normalized_name) {
+  const OpenFile* same_name = steps_.table().find_if([&](const OpenFile& f) {
+    return f.is_disk() && f.normalized_name == normalized_name;
+  });
+  if (same_name != nullptr) throw RunError(err::kFileAlreadyOpen);
+  HostTarget target = steps_.resolve(normalized_name);
+  if (target.reserved) {
+    return open_reserved(*target.reserved, FileMode::kWriting, steps_, io_.access());
+  }
+  check_not_open(normalized_name, target);
+  host::FileSystem& fs = steps_.fs();
+  CreateStage stage = CreateStage::kOpenExisting;
+  if (!target.exists) {
+    target.path = created_path(normalized_name, target.path);
+    if (host::Cause cause = fs.create(target.path); cause != host::Cause::kNone) {
+      throw RunError(create_for_writing_error(cause, CreateStage::kCreate));
+    }
+    stage = CreateStage::kOpenCreated;
+  }
+  host::Opened opened = fs.open_write(target.path);
+  if (opened.handle < 0) throw RunError(create_for_writing_error(opened.cause, stage));
+  auto file = std::make_unique<OpenFile>();
+  file->mode = FileMode::kWriting;
+  file->handle = opened.handle;
+  file->normalized_name = normalized_name;
+  file->identity = fs.handle_identity(opened.handle);
+  file->has_identity = true;
+  file->buffer.resize(kBlockSize);
+  file->empty_at_first_write = true;
+  if (fs.is_char_device(opened.handle)) {
+    if (fs.set_raw(opened.handle) != host::Cause::kNone) {
+      fs.close(opened.handle);
+      throw RunError(err::kDeviceIoError);
+    }
+    file->buffer.resize(1);
+    file->char_device = true;
+    file->empty_at_first_write = false;
+  }
+  return file;
+}
+
+void LineWriter::create_for_writing(std::string_view name, int number) {
+  OpenTarget target = steps_.prepare(name, number);
+  std::unique_ptr<OpenFile> file =
+      target.device ? open_device(*target.device, FileMode::kWriting, steps_, io_.access())
+                    : open_disk_file(target.normalized_name);
+  steps_.table().bind(number, std::move(file));
+}
+
+OpenFile& LineWriter::writable(int number) {
+  OpenFile& file = steps_.table().get(number);
+  if (file.mode != FileMode::kWriting) throw RunError(err::kBadFileMode);
+  return file;
+}
+
+void LineWriter::block_write(int number, OpenFile& file) {
+  host::FileSystem& fs = steps_.fs();
+  if (file.empty_at_first_write) {
+    file.empty_at_first_write = false;
+    if (host::Cause cause = fs.truncate(file.handle); cause != host::Cause::kNone) {
+      file.fill = 0;
+      throw RunError(write_error(cause, file.char_device));
+    }
+  }
+  std::size_t held = file.fill;
+  file.fill = 0;
+  if (held == 0) return;
+  host::Transfer sent = io_.write(file, file.buffer.data(), held);
+  if (sent.cause != host::Cause::kNone && sent.cause != host::Cause::kMediumFull) {
+    throw RunError(write_error(sent.cause, file.char_device));
+  }
+  if (sent.count < held) {
+    // The medium is full: the file keeps what it took and is closed at once.
+    fs.close(file.handle);
+    steps_.table().release(number);
+    throw RunError(file.char_device ? err::kDeviceIoError : err::kDiskFull);
+  }
+}
+
+void LineWriter::put(int number, OpenFile& file, std::string_view bytes) {
+  if (file.backend != Backend::kHost && !file.is_disk()) {
+    // The screen and the console take their bytes as they come.
+    io_.write(file, bytes.data(), bytes.size());
+  } else {
+    for (std::size_t done = 0; done < bytes.size();) {
+      if (file.char_device && bytes[done] == kCtrlZ) {
+        ++done;
+        continue;
+      }
+      if (file.fill == file.buffer.size()) block_write(number, file);
+      std::size_t room = file.buffer.size() - file.fill;
+      std::size_t take = std::min(room, bytes.size() - done);
+      if (file.char_device) take = 1;
+      std::memcpy(file.buffer.data() + file.fill, bytes.data() + done, take);
+      file.fill += take;
+      done += take;
+    }
+  }
+  if (file.width < kDiskWidth) {
+    for (char c : bytes) file.column = (c == '\r' || c == '\n') ? 0 : file.column + 1;
+  }
+}
+
+int LineWriter::column_of(const OpenFile& file) const {
+  if (file.kind == FileKind::kScrn && io_.access().screen != nullptr) {
+    const TextScreen& screen = *io_.access().screen;
+    return (screen.stream_mode() ? (screen.stream_column() + 255) % 256 : screen.column() - 1);
+  }
+  return file.column;
+}
+
+void LineWriter::write_line_end(int number, OpenFile& file) {
+  put(number, file, line_end_of(file.kind));
+  // A device gets each line as soon as it is complete.
+  if (file.char_device && file.fill > 0 && steps_.table().find(number) == &file) {
+    block_write(number, file);
+  }
+}
+
+void LineWriter::write_spaces(int number, int count) {
+  OpenFile& file = writable(number);
+  static const std::string kSpaces(kDiskWidth, ' ');
+  int spaces = std::max(count, 0) % file.width;
+  put(number, file, std::string_view(kSpaces).substr(0, static_cast<std::size_t>(spaces)));
+}
+
+void LineWriter::write_text(int number, std::string_view text, bool line_end) {
+  OpenFile& file = writable(number);
+  if (file.width < kDiskWidth) {
+    int column = column_of(file);
+    int room = file.width - column;
+    if (column > 0 && (text.size() > kLongText || column > file.width ||
+                       room < static_cast<int>(text.size()))) {
+      write_line_end(number, file);
+    }
+  }
+  put(number, file, text);
+  if (line_end && steps_.table().find(number) == &file) write_line_end(number, file);
+}
+
+void LineWriter::close_file(int number) {
+  OpenFile* file = steps_.table().find(number);
+  if (file == nullptr) return;
+  try {
+    if (file->mode == FileMode::kWriting && (file->is_disk() || file->backend == Backend::kHost)) {
+      block_write(number, *file);
+    }
+  } catch (const RunError&) {
+    if (steps_.table().find(number) == file) {
+      if (file->handle >= 0) steps_.fs().close(file->handle);
+      steps_.table().release(number);
+    }
+    throw;
+  }
+  host::Cause closed = host::Cause::kNone;
+  if (file->handle >= 0) closed = steps_.fs().close(file->handle);
+  bool char_device = file->char_device;
+  steps_.table().release(number);
+  if (closed != host::Cause::kNone) throw RunError(write_error(closed, char_device));
+}
+
+void LineWriter::close_files(std::initializer_list<int> numbers) {
+  for (auto number = std::rbegin(numbers); number != std::rend(numbers); ++number) {
+    close_file(*number);
+  }
+}
+
+}  // namespace glem2

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "host/file_system.h"
+#include "text/file_name.h"
+
+namespace glem2 {
+
+enum class FileMode { kReading, kWriting };
+
+// What a file is in the file table's eyes: a disk file (which may turn out
+// to be a character device of the host), or one of the named devices.
+enum class FileKind { kDisk, kKybd, kScrn, kCons, kCom1, kCom2, kLpt1, kLpt2, kLpt3 };
+
+// Where the bytes of a file go to or come from.
+enum class Backend { kHost, kKeyboard, kScreen, kConsole };
+
+inline constexpr std::size_t kBlockSize = 512;
+inline constexpr int kDiskWidth = 255;
+
+struct OpenFile {
+  FileMode mode = FileMode::kReading;
+  FileKind kind = FileKind::kDisk;
+  Backend backend = Backend::kHost;
+  int width = kDiskWidth;
+  std::vector<char> buffer;
+  std::size_t fill = 0;   // bytes held
+  std::size_t index = 0;  // next byte to read
+  bool end_of_data = false;
+  bool char_device = false;
+  bool empty_at_first_write = false;
+  std::string normalized_name;  // disk files only
+  int handle = -1;              // the host's handle, for the host backend
+  host::FileIdentity identity;
+  bool has_identity = false;
+  int column = 0;  // position on the line of a device, for the width check
+
+  bool is_disk() const { return kind == FileKind::kDisk; }
+};
+
+}  // namespace glem2

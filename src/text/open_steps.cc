@@ -1,0 +1,93 @@
+#include "text/open_steps.h"
+
+#include <array>
+
+#include "run/run_error.h"
+
+namespace glem2 {
+namespace {
+
+// Splits the name after its drive into components.
+std::vector<std::string> components_of(std::string_view path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : path) {
+    if (c == '\\' || c == '/') {
+      if (!part.empty()) parts.push_back(std::move(part));
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(std::move(part));
+  return parts;
+}
+
+std::string join(const std::string& directory, const std::string& entry) {
+  return directory == "/" ? "/" + entry : directory + "/" + entry;
+}
+
+}  // namespace
+
+std::optional<ReservedName> reserved_name_of(std::string_view component) {
+  static constexpr std::array<std::pair<std::string_view, ReservedName>, 9> kNames = {{
+      {"NUL", ReservedName::kNul}, {"CON", ReservedName::kCon}, {"AUX", ReservedName::kAux},
+      {"PRN", ReservedName::kPrn}, {"COM1", ReservedName::kCom1}, {"COM2", ReservedName::kCom2},
+      {"LPT1", ReservedName::kLpt1}, {"LPT2", ReservedName::kLpt2}, {"LPT3", ReservedName::kLpt3},
+  }};
+  std::string_view base = component.substr(0, component.find('.'));
+  for (const auto& [text, reserved] : kNames) {
+    if (base == text) return reserved;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> OpenSteps::directory_of(char drive) {
+  // Drive C is the host's root; its current directory is the process's.
+  if (drive != kCurrentDrive) return std::nullopt;
+  std::string directory = fs_.current_directory();
+  for (char& c : directory) {
+    if (c == '/') c = '\\';
+  }
+  return directory;
+}
+
+OpenTarget OpenSteps::prepare(std::string_view name, int number) {
+  if (name.empty()) throw RunError(err::kBadFileNameOrNumber);
+  OpenTarget target;
+  target.device = device_of(name);
+  if (!target.device) {
+    target.normalized_name = build_normalized_name(
+        name, kCurrentDrive, [this](char drive) { return directory_of(drive); });
+  }
+  table_.check_free(number);
+  return target;
+}
+
+HostTarget OpenSteps::resolve(const std::string& normalized_name) {
+  check_no_wild_cards(normalized_name);
+  std::vector<std::string> parts = components_of(std::string_view(normalized_name).substr(2));
+  HostTarget target{std::string(1, '/'), false, std::nullopt};
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    std::optional<std::string> entry = fs_.find_entry(target.path, parts[i]);
+    if (!entry) throw RunError(err::kPathNotFound);
+    target.path = join(target.path, *entry);
+    if (fs_.entry_type(target.path) != host::EntryType::kDirectory) {
+      throw RunError(err::kPathNotFound);
+    }
+  }
+  if (parts.empty()) {
+    target.exists = true;
+    return target;
+  }
+  std::string last = parts.back();
+  target.reserved = reserved_name_of(last);
+  // A name that ends in a dot has no extension: A. is the file A.
+  if (last.size() > 1 && last.back() == '.') last.pop_back();
+  std::optional<std::string> entry = fs_.find_entry(target.path, last);
+  target.exists = entry.has_value();
+  target.path = join(target.path, entry.value_or(last));
+  return target;
+}
+
+}  // namespace glem2

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/file_system.h"
+#include "text/file_name.h"
+#include "text/file_table.h"
+
+namespace glem2 {
+
+// The device names that the host's own file system knew in any directory.
+enum class ReservedName { kNul, kCon, kAux, kPrn, kCom1, kCom2, kLpt1, kLpt2, kLpt3 };
+
+struct OpenTarget {
+  std::optional<DeviceName> device;  // a device word with its options
+  std::string normalized_name;       // otherwise, the disk file's name
+};
+
+struct HostTarget {
+  std::string path;  // the host path, matched component by component
+  bool exists = false;
+  std::optional<ReservedName> reserved;
+};
+
+inline constexpr char kCurrentDrive = 'C';
+
+// The steps that every open goes through, in their order: the name, the
+// device test, the name building, and the file number.
+class OpenSteps {
+ public:
+  OpenSteps(host::FileSystem& fs, FileTable& table) : fs_(fs), table_(table) {}
+
+  OpenTarget prepare(std::string_view name, int number);
+  // Finds the normalized name's file on the host. Raises 64 for a wild card
+  // and 76 when a directory on the path does not exist.
+  HostTarget resolve(const std::string& normalized_name);
+
+  host::FileSystem& fs() { return fs_; }
+  FileTable& table() { return table_; }
+
+ private:
+  std::optional<std::string> directory_of(char drive);
+
+  host::FileSystem& fs_;
+  FileTable& table_;
+};
+
+std::optional<ReservedName> reserved_name_of(std::string_view component);
+
+}  // namespace glem2
