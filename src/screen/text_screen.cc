@@ -60,8 +60,8 @@ void TextScreen::blank_rows(int first, int last) {
 void TextScreen::scroll(ScrollKind kind) {
   listener_->before_scroll(kind);
   int bottom = kind == ScrollKind::kWindow ? window_bottom() : height_;
-  std::move(cells_.begin() + width_, cells_.begin() + static_cast<std::ptrdiff_t>(index(bottom, 1)),
-            cells_.begin());
+  auto end = cells_.begin() + static_cast<std::ptrdiff_t>(bottom) * width_;
+  std::move(cells_.begin() + width_, end, cells_.begin());
   blank_rows(bottom, bottom);
 }
 

@@ -195,8 +195,14 @@ std::unique_ptr<OpenFile> open_reserved(ReservedName name, FileMode mode, OpenSt
   std::string path = "/dev/null";
   switch (name) {
     case ReservedName::kAux:
-    case ReservedName::kCom1: path = port_path(access, FileKind::kCom1); break;
-    case ReservedName::kCom2: path = port_path(access, FileKind::kCom2); break;
+    case ReservedName::kCom1:
+      check_not_open(FileKind::kCom1, steps, access);
+      path = port_path(access, FileKind::kCom1);
+      break;
+    case ReservedName::kCom2:
+      check_not_open(FileKind::kCom2, steps, access);
+      path = port_path(access, FileKind::kCom2);
+      break;
     case ReservedName::kPrn:
     case ReservedName::kLpt1: path = port_path(access, FileKind::kLpt1); break;
     case ReservedName::kLpt2: path = port_path(access, FileKind::kLpt2); break;

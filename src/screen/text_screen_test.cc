@@ -1,0 +1,231 @@
+#include "screen/text_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "run/run_error.h"
+#include "screen/text_functions.h"
+
+namespace glem2 {
+namespace {
+
+class TextScreenTest : public testing::Test {
+ protected:
+  std::string row_text(int row) {
+    std::string text;
+    for (int c = 1; c <= screen.width(); ++c) text += static_cast<char>(screen.at(row, c).code);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+  void expect_cursor(int row, int column) {
+    EXPECT_EQ(screen.row(), row);
+    EXPECT_EQ(screen.column(), column);
+  }
+
+  StringSink out;
+  TextScreen screen{80, 25, out, false};
+};
+
+TEST_F(TextScreenTest, EightyCharactersFillTheRowAndLeaveThePendingColumn) {
+  screen.clear();
+  screen.print(std::string(80, 'a'), false);
+  expect_cursor(1, 81);
+  screen.print("", true);
+  expect_cursor(2, 1);
+  screen.print("b", false);
+  EXPECT_EQ(row_text(2), "b");
+}
+
+TEST_F(TextScreenTest, TheEightyFirstCharacterOnRow24ScrollsTheWindowOnly) {
+  screen.clear();
+  screen.move_to(25, 1);
+  screen.print("status", false);
+  screen.move_to(1, 1);
+  screen.print("top", false);
+  screen.move_to(2, 1);
+  screen.print("second", false);
+  screen.move_to(24, 1);
+  screen.print(std::string(80, 'x') + "y", false);
+  EXPECT_EQ(row_text(1), "second");
+  EXPECT_EQ(row_text(23), std::string(80, 'x'));
+  EXPECT_EQ(row_text(24), "y");
+  EXPECT_EQ(row_text(25), "status");
+  expect_cursor(24, 2);
+}
+
+TEST_F(TextScreenTest, LineEndOnRow25ScrollsAndGoesToRow24) {
+  screen.clear();
+  screen.move_to(25, 5);
+  screen.print("", true);
+  expect_cursor(24, 1);
+}
+
+TEST_F(TextScreenTest, FitRuleStartsATextThatWouldRunPastTheRowOnANewRow) {
+  screen.clear();
+  screen.move_to(3, 75);
+  screen.print("0123456789", false);
+  EXPECT_EQ(row_text(4), "0123456789");
+  expect_cursor(4, 11);
+  screen.move_to(6, 71);
+  screen.print("0123456789", false);
+  EXPECT_EQ(row_text(6), std::string(70, ' ') + "0123456789");
+  expect_cursor(6, 81);
+  // 256 characters or more always start in column 1.
+  screen.move_to(8, 2);
+  screen.print(std::string(256, 'z'), false);
+  EXPECT_EQ(row_text(8), "");
+  EXPECT_EQ(row_text(9), std::string(80, 'z'));
+}
+
+TEST_F(TextScreenTest, TabsStopEveryEightColumns) {
+  struct Case {
+    int start;
+    int blanks;
+    int end;
+  };
+  for (Case c : {Case{1, 8, 9}, Case{8, 1, 9}, Case{80, 1, 81}, Case{9, 8, 17}}) {
+    screen.clear();
+    screen.move_to(1, 1);
+    screen.print(std::string(80, '.'), false);
+    screen.move_to(1, c.start);
+    screen.print("\t", false);
+    expect_cursor(1, c.end);
+    for (int col = c.start; col < c.start + c.blanks; ++col) EXPECT_EQ(screen.at(1, col).code, ' ');
+  }
+  screen.clear();
+  screen.print(std::string(80, '.') + "\t", false);
+  expect_cursor(2, 9);
+}
+
+TEST_F(TextScreenTest, ControlCodesAct) {
+  screen.clear();
+  screen.move_to(25, 1);
+  screen.print("bottom", false);
+  screen.move_to(5, 5);
+  screen.print("ab\x0c" "cd", false);
+  EXPECT_EQ(row_text(1), "cd");
+  EXPECT_EQ(row_text(5), "");
+  EXPECT_EQ(row_text(25), "bottom");
+  screen.print("\x0bXY", false);
+  EXPECT_EQ(row_text(1), "XY");
+  struct Move {
+    char code;
+    int row, column, to_row, to_column;
+  };
+  for (Move m : {Move{28, 1, 79, 1, 80}, Move{28, 3, 80, 4, 1}, Move{28, 24, 81, 24, 81},
+                 Move{29, 2, 81, 2, 80}, Move{29, 5, 1, 4, 80}, Move{29, 1, 1, 1, 1},
+                 Move{29, 25, 1, 25, 1}, Move{30, 2, 7, 1, 7}, Move{30, 25, 7, 25, 7},
+                 Move{31, 23, 7, 24, 7}, Move{31, 24, 7, 24, 7}}) {
+    if (m.column > 80) {
+      // Only a text that fills the row from column 1 reaches the pending
+      // column without the fit rule starting a new row.
+      screen.move_to(m.row, 1);
+      screen.print(std::string(80, 'q') + m.code, false);
+    } else {
+      screen.move_to(m.row, m.column);
+      screen.print(std::string(1, m.code), false);
+    }
+    expect_cursor(m.to_row, m.to_column);
+  }
+}
+
+TEST_F(TextScreenTest, OtherCodesAreGlyphsAndTheBellWritesByte7) {
+  screen.clear();
+  screen.print(std::string("\x1b[2J\x08\x1a\x7f\xff\x00", 9), false);
+  EXPECT_EQ(screen.at(1, 1).code, 27);
+  EXPECT_EQ(screen.at(1, 2).code, '[');
+  EXPECT_EQ(screen.at(1, 5).code, 8);
+  EXPECT_EQ(screen.at(1, 6).code, 26);
+  EXPECT_EQ(screen.at(1, 9).code, 0);
+  expect_cursor(1, 10);
+  screen.print("\a", false);
+  expect_cursor(1, 10);
+  EXPECT_EQ(out.bytes(), "\a");
+}
+
+TEST_F(TextScreenTest, MoveToChecksItsRange) {
+  screen.move_to(25, 1);
+  for (auto [row, column] : {std::pair{26, 1}, {0, 1}, {1, 0}, {1, 81}}) {
+    EXPECT_THROW(screen.move_to(row, column), RunError);
+    expect_cursor(25, 1);
+  }
+}
+
+TEST_F(TextScreenTest, ACursorStartingOnRow25ScrollsOnceAtTheFirstAction) {
+  screen.move_to(1, 1);
+  screen.print("first", false);
+  screen.move_to(2, 1);
+  screen.print("second", false);
+  TextScreen started(80, 25, out, false);
+  started.start_at(25, 7);
+  EXPECT_EQ(started.row(), 24);
+  EXPECT_EQ(started.column(), 7);
+  started.print("x", false);
+  EXPECT_EQ(started.at(24, 7).code, 'x');
+  started.print("", true);
+  started.print("y", false);
+  EXPECT_EQ(started.at(24, 1).code, 'y');
+  EXPECT_EQ(started.at(23, 7).code, 'x');
+}
+
+TEST_F(TextScreenTest, TheFastPathAndTheSlowPathGiveTheSameCells) {
+  StringSink other_out;
+  TextScreen other(80, 25, other_out, false);
+  screen.clear();
+  other.clear();
+  screen.move_to(10, 30);
+  other.move_to(10, 30);
+  screen.print("plain text", false);
+  for (char c : std::string("plain text")) other.print(std::string(1, c), false);
+  for (int c = 1; c <= 80; ++c) EXPECT_EQ(screen.at(10, c), other.at(10, c));
+  EXPECT_EQ(screen.column(), other.column());
+}
+
+TEST(StreamMode, WritesBytesWithLineEndsAndTheStreamColumn) {
+  StringSink out;
+  TextScreen screen(80, 25, out, true);
+  screen.print(std::string("a\0b\nc\rd", 7), true);
+  EXPECT_EQ(out.bytes(), "ab\r\nc\r\nd\r\n");
+  out.reset();
+  screen.bell();
+  EXPECT_EQ(out.bytes(), "\a");
+  out.reset();
+  screen.move_to(1, 1);
+  screen.print(std::string(30, 'x'), false);
+  screen.move_to(5, 5);
+  screen.print(std::string(30, 'y'), false);
+  EXPECT_EQ(out.bytes(), std::string(30, 'x') + std::string(30, 'y'));
+  screen.print(std::string(30, 'z'), false);
+  EXPECT_EQ(out.bytes().substr(60), "\r\n" + std::string(30, 'z'));
+  EXPECT_THROW(screen.move_to(0, 1), RunError);
+}
+
+TEST(StreamMode, NoCodeIsInterpretedAndTabsAdvanceTheStreamColumn) {
+  StringSink out;
+  TextScreen screen(80, 25, out, true);
+  screen.print("\a\t\x0b\x0c\x1c\x1d\x1e\x1f", false);
+  EXPECT_EQ(out.bytes(), "\a\t\x0b\x0c\x1c\x1d\x1e\x1f");
+  EXPECT_EQ(screen.stream_column(), 5);  // 11 and 12 set it to 1, then four glyphs
+  out.reset();
+  screen.print("", true);
+  screen.print("\t", false);
+  EXPECT_EQ(screen.stream_column(), 9);
+  // The 8-bit column wraps from 255 to 0, which counts as 255 used columns.
+  screen.print("", true);
+  screen.print(std::string(255, 'a'), false);
+  EXPECT_EQ(screen.stream_column(), 0);
+  out.reset();
+  screen.print("b", false);
+  EXPECT_EQ(out.bytes(), "\r\nb");
+}
+
+TEST(TextFunctions, BuildRepeatedTexts) {
+  EXPECT_EQ(spaces(0), "");
+  EXPECT_EQ(repeat_char(0, 205), "");
+  EXPECT_EQ(repeat_char(3, 0x1CD), "\xCD\xCD\xCD");
+  EXPECT_EQ(char_text(255), "\xFF");
+  EXPECT_THROW(char_text(256), RunError);
+  EXPECT_THROW(char_text(-1), RunError);
+  EXPECT_THROW(spaces(-1), RunError);
+}
+
+}  // namespace
+}  // namespace glem2
