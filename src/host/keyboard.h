@@ -19,7 +19,8 @@ class Keyboard {
   virtual void discard() = 0;
 };
 
-// Keys given in advance, for tests.
+// Keys given in advance, for tests. They count as typed after any discard,
+// so a discard only counts.
 class ScriptedKeyboard : public Keyboard {
  public:
   explicit ScriptedKeyboard(std::string keys) : keys_(std::move(keys)) {}
@@ -28,7 +29,8 @@ class ScriptedKeyboard : public Keyboard {
     if (next_ >= keys_.size()) throw std::runtime_error("no more scripted keys");
     return keys_[next_++];
   }
-  void discard() override { next_ = keys_.size(); }
+  void discard() override { ++discards; }
+  int discards = 0;
 
  private:
   std::string keys_;

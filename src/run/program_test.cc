@@ -1,0 +1,168 @@
+#include "run/program.h"
+
+#include <gtest/gtest.h>
+
+#include "run/fatal_report.h"
+#include "screen/screen_texts.h"
+#include "text/text_test_support.h"
+
+namespace glem2 {
+namespace {
+
+struct Exited {
+  int status;
+};
+
+class FakeRunHost : public RunHost {
+ public:
+  explicit FakeRunHost(StringSink& out) : out_(out) {}
+  ByteSink& out() override { return out_; }
+  ByteSink& err() override { return err_; }
+  void release_display() override { ++releases; }
+  bool input_is_console() const override { return console; }
+  bool output_is_console() const override { return console; }
+  Keyboard* keyboard() override { return &keys; }
+  std::string errors() const { return err_.bytes(); }
+
+  bool console = false;
+  int releases = 0;
+  ScriptedKeyboard keys{"k"};
+
+ protected:
+  void leave(int status) override { throw Exited{status}; }
+
+ private:
+  StringSink& out_;
+  StringSink err_;
+};
+
+class ProgramTest : public testing::Test {
+ protected:
+  int run(std::string_view tail) {
+    try {
+      run_program(context, tail, tail);
+    } catch (const Exited& e) {
+      return e.status;
+    }
+    ADD_FAILURE() << "the run must end the process";
+    return -1;
+  }
+  std::string row(int r) {
+    std::string text;
+    for (int c = 1; c <= 80; ++c) text += static_cast<char>(t.screen.at(r, c).code);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+  int count_of(std::string_view bytes, char c) {
+    return static_cast<int>(std::count(bytes.begin(), bytes.end(), c));
+  }
+
+  TextFixture t;
+  FakeRunHost host{t.console};
+  RunContext context{t.screen, t.table, t.reader, t.writer, host, RunState{}};
+};
+
+TEST_F(ProgramTest, NoWordsShowsTheUsageScreen) {
+  EXPECT_EQ(run(""), 0);
+  EXPECT_EQ(row(6).substr(0, 47), std::string(texts::kVersion).replace(3, 1, "\xBA"));
+  EXPECT_EQ(t.screen.row(), 19);
+  EXPECT_EQ(t.screen.column(), 76);
+  EXPECT_EQ(t.fs.writes + t.fs.open_handles(), 0);
+  EXPECT_EQ(host.errors(), "");
+}
+
+TEST_F(ProgramTest, AnOrdinaryConversion) {
+  t.fs.add_file("/WORK/IN.TXT", "  a\r\nb  \r\n   \r\n\tx \r\n");
+  EXPECT_EQ(run("IN.TXT OUT.TXT 2"), 0);
+  EXPECT_EQ(t.fs.content("/WORK/OUT.TXT"), "  a\r\n  b\r\n  \r\n  \tx\r\n");
+  EXPECT_EQ(row(15), std::string(32, ' ') + "Finished!");
+  EXPECT_EQ(t.table.bound_numbers().size(), 0u);
+  EXPECT_EQ(host.errors(), "");
+  EXPECT_EQ(count_of(t.console.bytes(), '\a'), 1) << "the finish screen's bell only";
+}
+
+TEST_F(ProgramTest, TheDefaultOutputName) {
+  t.fs.add_file("/WORK/IN.TXT", "x\r\n");
+  EXPECT_EQ(run("IN.TXT"), 0);
+  EXPECT_EQ(t.fs.content("/WORK/FILEOUT.TXT"), "x\r\n");
+}
+
+TEST_F(ProgramTest, AMissingInputEndsWithTheFinishScreenAndItsError) {
+  EXPECT_EQ(run("NOPE.TXT OUT.TXT"), 53);
+  EXPECT_FALSE(t.fs.exists("/WORK/OUT.TXT"));
+  EXPECT_EQ(row(15), std::string(32, ' ') + "Finished!");
+  EXPECT_EQ(host.errors(), "glem2: File not found\n");
+}
+
+TEST_F(ProgramTest, TheSameFileAsInputAndOutput) {
+  t.fs.add_file("/WORK/IN.TXT", "keep me\r\n");
+  EXPECT_EQ(run("IN.TXT .\\IN.TXT"), 55);
+  EXPECT_EQ(t.fs.content("/WORK/IN.TXT"), "keep me\r\n");
+  EXPECT_EQ(host.errors(), "glem2: File already open\n");
+}
+
+TEST_F(ProgramTest, AMarginThatFailsLeavesTheEchoUnderTheFinishScreen) {
+  t.screen.clear();
+  t.screen.move_to(10, 1);
+  EXPECT_EQ(run("IN.TXT OUT.TXT 2.5%"), 13);
+  // The echo stood on rows 10 to 18; the finish path scrolled it six rows.
+  EXPECT_EQ(row(4), "IN.TXT");
+  EXPECT_EQ(row(5), "OUT.TXT");
+  EXPECT_EQ(row(6), "2.5%");
+  EXPECT_EQ(row(15), std::string(32, ' ') + "Finished!");
+  EXPECT_EQ(t.fs.open_handles() + t.fs.writes, 0);
+}
+
+TEST_F(ProgramTest, TheOverLengthWarningComesOnce) {
+  std::string content = std::string(76, 'a') + "\r\n" + std::string(90, 'b') + "\r\n";
+  t.fs.add_file("/WORK/IN.TXT", content);
+  EXPECT_EQ(run("IN.TXT OUT.TXT 5"), 0);
+  EXPECT_EQ(count_of(t.console.bytes(), '\a'), 2) << "the warning's bell and the finish screen's";
+  EXPECT_EQ(t.fs.content("/WORK/OUT.TXT"),
+            "     " + std::string(76, 'a') + "\r\n     " + std::string(90, 'b') + "\r\n");
+}
+
+TEST_F(ProgramTest, AMarginBeyond16BitsFailsAtTheFirstLineAfterTheWarning) {
+  t.fs.add_file("/WORK/IN.TXT", "x\r\n");
+  EXPECT_EQ(run("IN.TXT OUT.TXT 40000"), 6);
+  EXPECT_EQ(count_of(t.console.bytes(), '\a'), 2);
+  EXPECT_EQ(t.fs.content("/WORK/OUT.TXT"), "");
+}
+
+TEST_F(ProgramTest, AFullDiskDuringTheRunClosesTheOutputThenFinishes) {
+  std::string content;
+  for (int i = 0; i < 20; ++i) content += std::string(78, 'x') + "\r\n";
+  t.fs.add_file("/WORK/IN.TXT", content);
+  t.fs.medium_room = 600;
+  EXPECT_EQ(run("IN.TXT OUT.TXT"), 61);
+  EXPECT_EQ(t.fs.content("/WORK/OUT.TXT").size(), 600u);
+  EXPECT_EQ(row(15), std::string(32, ' ') + "Finished!");
+  EXPECT_EQ(t.console.bytes().find("Disk full"), std::string::npos);
+}
+
+TEST_F(ProgramTest, AFullDiskAtTheLastCloseGivesTheFatalReport) {
+  t.fs.add_file("/WORK/IN.TXT", "line\r\n");
+  t.fs.medium_room = 3;
+  EXPECT_EQ(run("IN.TXT OUT.TXT"), 61);
+  EXPECT_NE(t.console.bytes().find(report_text(61, place::kCloseFiles)), std::string::npos);
+  for (int r = 1; r <= 25; ++r) EXPECT_EQ(row(r).find("Finished!"), std::string::npos);
+  EXPECT_EQ(t.table.bound_numbers().size(), 0u) << "the input was closed too";
+  EXPECT_EQ(host.errors(), "glem2: Disk full\n");
+}
+
+TEST_F(ProgramTest, TheKeyPromptOnlyWhenBothEndsAreTheConsole) {
+  t.fs.add_file("/WORK/IN.TXT", "line\r\n");
+  t.fs.medium_room = 3;
+  host.console = true;
+  EXPECT_EQ(run("IN.TXT OUT.TXT"), 61);
+  std::string_view out = t.console.bytes();
+  EXPECT_EQ(out.substr(out.size() - 35), "\r\nHit any key to return to system\r\n");
+  EXPECT_EQ(host.errors(), "") << "the report is on the screen already";
+}
+
+TEST(FatalReport, ItsBytes) {
+  EXPECT_EQ(report_text(61, 0x0C13),
+            "\r\nDisk full in line No line number in module GLEM2    at address 1F3A:0C13\r\n");
+}
+
+}  // namespace
+}  // namespace glem2
