@@ -1,0 +1,220 @@
+#include "screen/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include "screen/cp437.h"
+
+namespace glem2 {
+namespace {
+
+// Just enough of a terminal to follow what the renderer sends: cursor
+// moves, the scroll region, line feeds and UTF-8 text.
+class MiniTerminal : public ByteSink {
+ public:
+  MiniTerminal(int rows, int columns)
+      : rows_(rows), columns_(columns), cells_(rows, std::vector<std::string>(columns, " ")) {
+    bottom_ = rows;
+  }
+  void write(std::string_view bytes) override {
+    written += bytes;
+    for (std::size_t i = 0; i < bytes.size();) i = take(bytes, i);
+  }
+  void flush() override { ++flushes; }
+
+  std::string row(int r) const {
+    std::string text;
+    for (const std::string& cell : cells_[r - 1]) text += cell;
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+  void put_text(int r, std::string_view text) {
+    for (std::size_t c = 0; c < text.size(); ++c) cells_[r - 1][c] = std::string(1, text[c]);
+  }
+  int cursor_row() const { return row_; }
+  int cursor_column() const { return column_; }
+  bool cursor_visible = true;
+  std::string written;
+  int flushes = 0;
+
+ private:
+  std::size_t take(std::string_view b, std::size_t i) {
+    unsigned char c = static_cast<unsigned char>(b[i]);
+    if (c == 0x1b) return escape(b, i);
+    if (c == '\n') {
+      if (row_ == bottom_) {
+        cells_.erase(cells_.begin());
+        cells_.insert(cells_.begin() + bottom_ - 1, std::vector<std::string>(columns_, " "));
+      } else if (row_ < rows_) {
+        ++row_;
+      }
+      return i + 1;
+    }
+    if (c == '\r') {
+      column_ = 1;
+      return i + 1;
+    }
+    EXPECT_GE(c, 0x20) << "a control byte reached the terminal: " << int(c);
+    std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    if (column_ <= columns_) cells_[row_ - 1][column_ - 1] = std::string(b.substr(i, length));
+    ++column_;
+    return i + length;
+  }
+  std::size_t escape(std::string_view b, std::size_t i) {
+    EXPECT_EQ(b[i + 1], '[');
+    std::size_t end = i + 2;
+    while (end < b.size() && !(b[end] >= 0x40 && b[end] <= 0x7e)) ++end;
+    std::string params(b.substr(i + 2, end - i - 2));
+    char final = b[end];
+    std::vector<int> numbers;
+    int n = 0;
+    bool any = false;
+    for (char p : params) {
+      if (p >= '0' && p <= '9') {
+        n = n * 10 + (p - '0');
+        any = true;
+      } else if (p == ';') {
+        numbers.push_back(any ? n : 0);
+        n = 0;
+        any = false;
+      }
+    }
+    if (any) numbers.push_back(n);
+    if (final == 'H') {
+      row_ = numbers.size() > 0 ? numbers[0] : 1;
+      column_ = numbers.size() > 1 ? numbers[1] : 1;
+    } else if (final == 'r') {
+      bottom_ = numbers.size() > 1 ? numbers[1] : rows_;
+      row_ = column_ = 1;
+    } else if (params == "?25" && (final == 'l' || final == 'h')) {
+      cursor_visible = final == 'h';
+    } else {
+      EXPECT_EQ(final, 'm') << "unexpected sequence " << params << final;
+    }
+    return end + 1;
+  }
+
+  int rows_;
+  int columns_;
+  std::vector<std::vector<std::string>> cells_;
+  int row_ = 1;
+  int column_ = 1;
+  int bottom_;
+};
+
+class RendererTest : public testing::Test {
+ protected:
+  StringSink bell_out;
+  MiniTerminal terminal{25, 80};
+  TextScreen screen{80, 25, bell_out, false};
+  Renderer renderer{screen, terminal, GlyphSet::kUtf8, 25, 80};
+  void SetUp() override { screen.set_listener(&renderer); }
+};
+
+TEST_F(RendererTest, DrawsTheModelAndKeepsWhatItNeverWrote) {
+  terminal.put_text(1, "shell prompt$ glem2");
+  terminal.put_text(25, "status line");
+  screen.start_at(2, 1);
+  renderer.begin();
+  screen.print("IN.TXT", true);
+  screen.print(std::string(1, '\xC9') + "\xCD\xBB", true);
+  renderer.refresh();
+  EXPECT_EQ(terminal.row(1), "shell prompt$ glem2");
+  EXPECT_EQ(terminal.row(2), "IN.TXT");
+  EXPECT_EQ(terminal.row(3), "╔═╗");
+  EXPECT_EQ(terminal.row(25), "status line");
+  EXPECT_EQ(terminal.cursor_row(), 4);
+  EXPECT_EQ(terminal.cursor_column(), 1);
+  EXPECT_TRUE(terminal.cursor_visible);
+}
+
+TEST_F(RendererTest, ScrollsTheTerminalRowsWithTheModel) {
+  terminal.put_text(24, "before the run");
+  terminal.put_text(25, "status line");
+  screen.start_at(24, 15);
+  renderer.begin();
+  screen.print("", true);
+  screen.print("one", true);
+  screen.print("two", false);
+  renderer.refresh();
+  EXPECT_EQ(terminal.row(22), "before the run");
+  EXPECT_EQ(terminal.row(23), "one");
+  EXPECT_EQ(terminal.row(24), "two");
+  EXPECT_EQ(terminal.row(25), "status line");
+  for (int i = 0; i < 40; ++i) screen.print("", true);
+  renderer.refresh();
+  EXPECT_EQ(terminal.row(21), "");
+  EXPECT_EQ(terminal.row(25), "status line");
+}
+
+TEST_F(RendererTest, EscapeSequencesInTextsAreGlyphs) {
+  screen.clear();
+  screen.print("\x1b[2J\x1b]0;title\a", false);
+  renderer.refresh();
+  EXPECT_EQ(terminal.row(1), "←[2J←]0;title");
+  EXPECT_EQ(bell_out.bytes(), "\a");
+}
+
+TEST_F(RendererTest, RefreshWritesOnlyChangesAndOnceEach) {
+  screen.clear();
+  screen.print("hello", false);
+  renderer.refresh();
+  int flushes = terminal.flushes;
+  std::size_t written = terminal.written.size();
+  renderer.refresh();
+  EXPECT_EQ(terminal.flushes, flushes) << "nothing changed, nothing written";
+  screen.move_to(1, 1);
+  screen.print("j", false);
+  renderer.refresh();
+  EXPECT_EQ(terminal.row(1), "jello");
+  EXPECT_LT(terminal.written.size() - written, 40u);
+}
+
+TEST_F(RendererTest, ThePendingColumnShowsTheCursorInColumn80) {
+  screen.clear();
+  screen.print(std::string(80, 'x'), false);
+  renderer.refresh();
+  EXPECT_EQ(terminal.cursor_row(), 1);
+  EXPECT_EQ(terminal.cursor_column(), 80);
+}
+
+TEST_F(RendererTest, ReleaseGivesBackTheWholeDisplay) {
+  screen.clear();
+  screen.move_to(24, 1);
+  screen.print("last", false);
+  renderer.release();
+  EXPECT_EQ(terminal.row(24), "last");
+  terminal.write("\r\n\r\n");
+  EXPECT_EQ(terminal.row(24), "") << "the last row scrolls the whole display";
+  EXPECT_EQ(terminal.row(23), "last");
+}
+
+TEST(RendererSizes, ASmallerTerminalShowsWhatFits) {
+  StringSink out;
+  MiniTerminal terminal(20, 60);
+  TextScreen screen(80, 25, out, false);
+  Renderer renderer(screen, terminal, GlyphSet::kAscii, 20, 60);
+  screen.set_listener(&renderer);
+  renderer.begin();
+  screen.clear();
+  screen.move_to(5, 30);
+  screen.print(std::string(1, '\xC9') + std::string(40, '\xCD'), false);
+  screen.move_to(22, 1);
+  screen.print("unseen", false);
+  renderer.refresh();
+  EXPECT_EQ(terminal.row(5), std::string(29, ' ') + "+" + std::string(30, '-'));
+}
+
+TEST(Glyphs, AsciiStandInsOutsideUtf8) {
+  EXPECT_EQ(glyph_bytes(201, GlyphSet::kAscii), "+");
+  EXPECT_EQ(glyph_bytes(186, GlyphSet::kAscii), "|");
+  EXPECT_EQ(glyph_bytes(205, GlyphSet::kAscii), "-");
+  EXPECT_EQ(glyph_bytes(27, GlyphSet::kAscii), "?");
+  EXPECT_EQ(glyph_bytes(0, GlyphSet::kUtf8), " ");
+  EXPECT_EQ(glyph_bytes(255, GlyphSet::kUtf8), " ");
+  EXPECT_EQ(glyph_bytes(127, GlyphSet::kUtf8), "⌂");
+  EXPECT_EQ(glyph_bytes(8, GlyphSet::kUtf8), "◘");
+  EXPECT_EQ(glyph_bytes(26, GlyphSet::kUtf8), "→");
+  EXPECT_EQ(glyph_bytes(205, GlyphSet::kUtf8), "═");
+}
+
+}  // namespace
+}  // namespace glem2

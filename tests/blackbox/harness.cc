@@ -1,0 +1,224 @@
+#include "blackbox/harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace glem2::blackbox {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string quote(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+std::string shell_output(const std::string& command) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  std::array<char, 4096> chunk;
+  std::size_t n;
+  while ((n = std::fread(chunk.data(), 1, chunk.size(), pipe)) > 0) output.append(chunk.data(), n);
+  ::pclose(pipe);
+  return output;
+}
+
+void drain_into(int fd, std::string& into) {
+  char chunk[65536];
+  ssize_t n;
+  while ((n = ::read(fd, chunk, sizeof chunk)) > 0) into.append(chunk, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+std::string binary_path() { return GLEM2_BINARY; }
+
+TempDir::TempDir() {
+  static std::atomic<int> counter{0};
+  path_ = fs::temp_directory_path() /
+          ("glem2-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  fs::remove_all(path_);
+  fs::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(path_, ignored);
+}
+
+void TempDir::write(const std::string& name, const std::string& content) const {
+  fs::create_directories((path_ / name).parent_path());
+  std::ofstream out(path_ / name, std::ios::binary);
+  out << content;
+}
+
+std::string TempDir::read(const std::string& name) const { return read_file(path_ / name); }
+
+bool TempDir::exists(const std::string& name) const { return fs::exists(path_ / name); }
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+RunResult run_glem2(const std::vector<std::string>& args, const RunOptions& options) {
+  int out_pipe[2], err_pipe[2], in_pipe[2];
+  if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0 || ::pipe(in_pipe) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::setsid();  // no controlling terminal, as under CI
+    ::dup2(out_pipe[1], 1);
+    ::dup2(err_pipe[1], 2);
+    if (options.input.empty()) {
+      int null = ::open("/dev/null", O_RDONLY);
+      ::dup2(null, 0);
+    } else {
+      ::dup2(in_pipe[0], 0);
+    }
+    for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], in_pipe[0], in_pipe[1]}) {
+      ::close(fd);
+    }
+    if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
+    for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
+    std::vector<std::string> words = {binary_path()};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  ::close(in_pipe[0]);
+  std::thread feeder([&] {
+    std::size_t done = 0;
+    while (done < options.input.size()) {
+      ssize_t n = ::write(in_pipe[1], options.input.data() + done, options.input.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::close(in_pipe[1]);
+  });
+  std::thread signaller;
+  if (options.signal) {
+    signaller = std::thread([&] {
+      std::this_thread::sleep_for(options.signal_after);
+      ::kill(child, *options.signal);
+    });
+  }
+  RunResult result;
+  std::thread err_reader([&] { drain_into(err_pipe[0], result.err); });
+  drain_into(out_pipe[0], result.out);
+  err_reader.join();
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  feeder.join();
+  if (signaller.joinable()) signaller.join();
+  ::close(out_pipe[0]);
+  ::close(err_pipe[0]);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return result;
+}
+
+std::string glem2_command(const std::vector<std::string>& args) {
+  std::string command = quote(binary_path());
+  for (const std::string& arg : args) command += " " + quote(arg);
+  return command;
+}
+
+TmuxPane::TmuxPane(const TempDir& dir, const std::string& command_line, int columns, int rows,
+                   const std::string& before)
+    : dir_(dir.path()) {
+  static std::atomic<int> counter{0};
+  socket_ = "glem2-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  // The pane keeps its screen after the program ends: the script waits.
+  std::string script = "cd " + quote(dir_.string()) + " && " + before + "stty -g > stty.before; " +
+                       command_line + "; echo $? > exit.status; stty -g > stty.after; sleep 600";
+  tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " +
+       std::to_string(rows) + " " + quote("env LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c " + quote(script)));
+}
+
+TmuxPane::~TmuxPane() { tmux("kill-server"); }
+
+std::string TmuxPane::tmux(const std::string& arguments) {
+  return shell_output("tmux -u -L " + socket_ + " " + arguments + " 2>/dev/null");
+}
+
+std::optional<int> TmuxPane::wait_for_exit(std::chrono::seconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::string status = read_file(dir_ / "exit.status");
+    if (!status.empty() && status.back() == '\n') return std::stoi(status);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return std::nullopt;
+}
+
+bool TmuxPane::wait_for_text(const std::string& text, std::chrono::seconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (const std::string& line : rows()) {
+      if (line.find(text) != std::string::npos) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+std::vector<std::string> TmuxPane::rows() {
+  std::istringstream lines(tmux("capture-pane -p"));
+  std::vector<std::string> result;
+  std::string line;
+  while (std::getline(lines, line)) {
+    result.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
+  }
+  return result;
+}
+
+std::string TmuxPane::row(int number) {
+  std::vector<std::string> all = rows();
+  return number >= 1 && number <= static_cast<int>(all.size()) ? all[number - 1] : "";
+}
+
+std::pair<int, int> TmuxPane::cursor() {
+  std::istringstream position(tmux("display -p '#{cursor_y} #{cursor_x}'"));
+  int y = -1, x = -1;
+  position >> y >> x;
+  return {y + 1, x + 1};
+}
+
+void TmuxPane::send_keys(const std::vector<std::string>& keys) {
+  std::string arguments = "send-keys";
+  for (const std::string& key : keys) arguments += " " + quote(key);
+  tmux(arguments);
+}
+
+std::string TmuxPane::stty_after() { return read_file(dir_ / "stty.after"); }
+
+}  // namespace glem2::blackbox

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace glem2::blackbox {
+
+std::string binary_path();
+
+// A fresh directory under the system's temporary directory, removed at the
+// end of the test.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  void write(const std::string& name, const std::string& content) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+struct RunOptions {
+  std::filesystem::path cwd;
+  std::map<std::string, std::string> env;
+  std::string input;  // standard input; empty means /dev/null
+  // Sends this signal once after the delay, if set.
+  std::optional<int> signal;
+  std::chrono::milliseconds signal_after{0};
+};
+
+inline RunOptions in_dir(const TempDir& dir) {
+  RunOptions options;
+  options.cwd = dir.path();
+  return options;
+}
+
+// Runs glem2 with standard output and standard error captured (so in
+// stream mode) and no controlling terminal.
+RunResult run_glem2(const std::vector<std::string>& args, const RunOptions& options);
+
+// glem2 in a tmux pane of 80 by 25 cells.
+class TmuxPane {
+ public:
+  TmuxPane(const TempDir& dir, const std::string& command_line, int columns = 80, int rows = 25,
+           const std::string& before = "");
+  ~TmuxPane();
+
+  // Waits until the program has ended; returns its exit status.
+  std::optional<int> wait_for_exit(std::chrono::seconds limit = std::chrono::seconds(20));
+  // Waits until the screen shows the text somewhere.
+  bool wait_for_text(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(20));
+  std::vector<std::string> rows();  // trailing blanks removed
+  std::string row(int number);      // counted from 1
+  std::pair<int, int> cursor();     // (row, column), counted from 1
+  void send_keys(const std::vector<std::string>& keys);
+  // The terminal's settings (stty -g) after the program ended.
+  std::string stty_after();
+
+ private:
+  std::string tmux(const std::string& arguments);
+
+  std::string socket_;
+  std::filesystem::path dir_;
+};
+
+// The shell command that runs glem2 with these arguments.
+std::string glem2_command(const std::vector<std::string>& args);
+
+// Every row of a stream of CR LF lines.
+std::string read_file(const std::filesystem::path& path);
+
+}  // namespace glem2::blackbox
