@@ -125,9 +125,10 @@ void LineWriter::block_write(int number, OpenFile& file) {
   }
   if (sent.count < held) {
     // The medium is full: the file keeps what it took and is closed at once.
+    int error = file.char_device ? err::kDeviceIoError : err::kDiskFull;
     fs.close(file.handle);
     steps_.table().release(number);
-    throw RunError(file.char_device ? err::kDeviceIoError : err::kDiskFull);
+    throw RunError(error);
   }
 }
 
