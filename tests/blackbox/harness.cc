@@ -55,8 +55,9 @@ std::string binary_path() { return GLEM2_BINARY; }
 
 TempDir::TempDir() {
   static std::atomic<int> counter{0};
-  path_ = fs::temp_directory_path() /
-          ("glem2-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  // Names of the 8.3 form, so that absolute names can reach the files too.
+  path_ = fs::temp_directory_path() / ("g" + std::to_string(::getpid() % 10000000)) /
+          ("t" + std::to_string(counter++));
   fs::remove_all(path_);
   fs::create_directories(path_);
 }

@@ -1,0 +1,198 @@
+// Names, devices and failures of the input and output files on the real
+// file system.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <fstream>
+#include <unistd.h>
+
+#include "blackbox/harness.h"
+
+namespace glem2::blackbox {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Files, NamesFindTheirFilesWhateverTheCase) {
+  TempDir dir;
+  dir.write("notes.txt", "a\r\n");
+  dir.write("Sub/Deeper/Mixed.Txt", "b\r\n");
+  dir.write("abcdefgh.ijk", "c\r\n");
+  struct Case {
+    std::string input;
+    std::string cwd;
+    std::string content;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"NOTES.TXT", "", "a\r\n"},
+           {"notes.txt", "", "a\r\n"},
+           {"sub\\deeper\\mixed.txt", "", "b\r\n"},
+           {"SUB/DEEPER/MIXED.TXT", "", "b\r\n"},
+           {"..\\..\\NOTES.TXT", "Sub/Deeper", "a\r\n"},
+           {".\\sub\\..\\notes.txt", "", "a\r\n"},
+           {"ABCDEFGHIJKLMNO", "", "c\r\n"},
+           {(dir / "notes.txt").string(), "", "a\r\n"},
+           {"C:" + (dir / "notes.txt").string(), "", "a\r\n"},
+       }) {
+    RunOptions options = in_dir(dir);
+    options.cwd = dir.path() / c.cwd;
+    RunResult result = run_glem2({c.input, (dir / "out.txt").string()}, options);
+    EXPECT_EQ(result.status, 0) << c.input << result.err;
+    EXPECT_EQ(dir.read("out.txt"), c.content) << c.input;
+  }
+}
+
+TEST(Files, BadNamesAndMissingFiles) {
+  TempDir dir;
+  dir.write("in.txt", "x\r\n");
+  dir.write(".profile", "x\r\n");
+  fs::create_directory(dir / "adir");
+  struct Case {
+    std::string input;
+    int status;
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"*.TXT", 64, "Bad file name"},
+           {"A?.TXT", 64, "Bad file name"},
+           {"A;B", 64, "Bad file name"},
+           {"A+B", 64, "Bad file name"},
+           {".PROFILE", 64, "Bad file name"},
+           {"VERYLONGNAME.TXT", 64, "Bad file name"},
+           {"A.B.C", 64, "Bad file name"},
+           {"MISSING.TXT", 53, "File not found"},
+           {"NODIR\\IN.TXT", 76, "Path not found"},
+           {"IN.TXT\\X", 76, "Path not found"},
+           {"ADIR", 75, "Path/File access error"},
+           {"D:IN.TXT", 68, "Device unavailable"},
+           {"SCRN:", 54, "Bad file mode"},
+           {"PIPE:", 68, "Device unavailable"},
+           {"KYBD:", 68, "Device unavailable"},
+       }) {
+    RunResult result = run_glem2({c.input, "out.txt"}, in_dir(dir));
+    EXPECT_EQ(result.status, c.status) << c.input;
+    EXPECT_EQ(result.err, "glem2: " + c.message + "\n") << c.input;
+    EXPECT_FALSE(dir.exists("out.txt")) << c.input;
+  }
+}
+
+TEST(Files, NulAsInputAndAsOutput) {
+  TempDir dir;
+  RunResult result = run_glem2({"NUL", "out.txt"}, in_dir(dir));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(dir.read("out.txt"), "");
+  dir.write("in.txt", "line\r\n");
+  result = run_glem2({"in.txt", "nul"}, in_dir(dir));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_FALSE(dir.exists("NUL"));
+  EXPECT_FALSE(dir.exists("nul"));
+  result = run_glem2({"in.txt", "/DEV/NULL"}, in_dir(dir));
+  EXPECT_EQ(result.status, 0);
+}
+
+TEST(Files, OutputFailures) {
+  TempDir dir;
+  dir.write("in.txt", "x\r\n");
+  dir.write("readonly.txt", "keep\r\n");
+  fs::permissions(dir / "readonly.txt", fs::perms::owner_read);
+  fs::create_directory(dir / "adir");
+  bool root = ::geteuid() == 0;
+  struct Case {
+    std::string output;
+    int status;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"readonly.txt", root ? 0 : 75},
+           {"NODIR\\OUT.TXT", 76},
+           {"ADIR", 75},
+           {"KYBD:", 54},
+           {"PIPE:", 68},
+           {"LPT1:OTHER", 64},
+       }) {
+    RunResult result = run_glem2({"in.txt", c.output}, in_dir(dir));
+    EXPECT_EQ(result.status, c.status) << c.output;
+  }
+  if (!root) {
+    EXPECT_EQ(dir.read("readonly.txt"), "keep\r\n");
+  }
+}
+
+TEST(Files, APrinterThatIsAFile) {
+  TempDir dir;
+  dir.write("in.txt", "  one  \r\ntwo\r\n");
+  dir.write("printer", "");
+  RunOptions options = in_dir(dir);
+  options.env["GLEM2_LPT1"] = (dir / "printer").string();
+  RunResult result = run_glem2({"in.txt", "LPT1:", "2"}, options);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(dir.read("printer"), "  one\r\n  two\r\n");
+  result = run_glem2({"in.txt", "prn"}, options);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(dir.read("printer"), "  one\r\n  two\r\none\r\ntwo\r\n");
+  options.env["GLEM2_LPT1"] = (dir / "no-such-printer").string();
+  EXPECT_EQ(run_glem2({"in.txt", "LPT1:"}, options).status, 68);
+}
+
+TEST(Files, TheScreenAndTheConsoleAsOutput) {
+  TempDir dir;
+  dir.write("in.txt", "  shown\r\n");
+  RunResult result = run_glem2({"in.txt", "CONS:"}, in_dir(dir));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find("shown\r\n"), std::string::npos);
+  result = run_glem2({"in.txt", "SCRN:", "1"}, in_dir(dir));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find(" shown\r\n"), std::string::npos);
+}
+
+// A real full medium: a small tmpfs, which needs root to mount.
+class FullMedium : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+    mount_point_ = dir_ / "small";
+    fs::create_directory(mount_point_);
+    if (::mount("tmpfs", mount_point_.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      GTEST_SKIP() << "no tmpfs here";
+    }
+  }
+  void TearDown() override {
+    if (!mount_point_.empty()) ::umount2(mount_point_.c_str(), MNT_DETACH);
+  }
+
+  TempDir dir_;
+  fs::path mount_point_;
+};
+
+TEST_F(FullMedium, InTheMiddleOfTheRun) {
+  std::string content;
+  for (int i = 0; i < 2000; ++i) content += "  line " + std::to_string(i) + std::string(60, '.') + "\r\n";
+  dir_.write("in.txt", content);
+  RunResult result = run_glem2({"in.txt", (mount_point_ / "out.txt").string()}, in_dir(dir_));
+  EXPECT_EQ(result.status, 61);
+  EXPECT_EQ(result.err, "glem2: Disk full\n");
+  EXPECT_NE(result.out.find("Finished!"), std::string::npos);
+  std::string written = read_file(mount_point_ / "out.txt");
+  EXPECT_GT(written.size(), 32000u);
+  EXPECT_EQ(written.size() % 512, 0u) << "whole blocks, as far as the medium took them";
+  EXPECT_EQ(dir_.read("in.txt"), content);
+}
+
+TEST_F(FullMedium, AtTheLastClose) {
+  // Fill the medium so that only the final partial block does not fit.
+  std::string filler(64 * 1024 - 4096, 'f');
+  {
+    std::ofstream out(mount_point_ / "filler", std::ios::binary);
+    out << filler;
+  }
+  std::ofstream(mount_point_ / "more", std::ios::binary) << std::string(4096, 'm');
+  dir_.write("in.txt", "short line\r\n");
+  RunResult result = run_glem2({"in.txt", (mount_point_ / "out.txt").string()}, in_dir(dir_));
+  EXPECT_EQ(result.status, 61);
+  EXPECT_EQ(result.out.find("Finished!"), std::string::npos);
+  EXPECT_NE(result.out.find("\r\nDisk full in line No line number in module GLEM2    at address "),
+            std::string::npos);
+  EXPECT_EQ(result.err, "glem2: Disk full\n");
+}
+
+}  // namespace
+}  // namespace glem2::blackbox
