@@ -160,7 +160,7 @@ TmuxPane::TmuxPane(const TempDir& dir, const std::string& command_line, int colu
   socket_ = "glem2-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   // The pane keeps its screen after the program ends: the script waits.
   std::string script = "cd " + quote(dir_.string()) + " && " + before + "stty -g > stty.before; " +
-                       command_line + "; echo $? > exit.status; stty -g > stty.after; sleep 600";
+                       command_line + "; status=$?; stty -g > stty.after; echo $status > exit.status; sleep 600";
   tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " +
        std::to_string(rows) + " " + quote("env LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c " + quote(script)));
 }

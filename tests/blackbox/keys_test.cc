@@ -1,0 +1,198 @@
+// The break, pause and printer-echo keys in a terminal, and the signals
+// that stand for a break.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+#include "blackbox/harness.h"
+
+namespace glem2::blackbox {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A FIFO held open by the test, so the run waits for lines.
+class LiveInput {
+ public:
+  explicit LiveInput(const TempDir& dir, const std::string& name = "in.fif") {
+    std::string path = (dir / name).string();
+    ::mkfifo(path.c_str(), 0600);
+    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  }
+  ~LiveInput() { close(); }
+  void send(const std::string& bytes) {
+    ssize_t ignored = ::write(fd_, bytes.data(), bytes.size());
+    (void)ignored;
+  }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+TEST(Keys, BreakWhileWaitingForTheKeyboard) {
+  TempDir dir;
+  TmuxPane pane(dir, glem2_command({"kybd:", "out.txt"}));
+  ASSERT_TRUE(pane.wait_for_text("Glemming"));
+  pane.send_keys({"  first  line", "Enter"});
+  ASSERT_TRUE(pane.wait_for_text("first  line"));
+  pane.send_keys({"half typed"});
+  std::this_thread::sleep_for(200ms);
+  pane.send_keys({"C-c"});
+  ASSERT_TRUE(pane.wait_for_text("Hit any key to return to system"));
+  // The prompt's line end goes to row 25: the whole display is the
+  // terminal's again.
+  EXPECT_EQ(pane.row(24), "  first  line*Break*");
+  EXPECT_EQ(pane.row(25), "Hit any key to return to system");
+  pane.send_keys({"z"});
+  EXPECT_EQ(pane.wait_for_exit(), 0);
+  EXPECT_EQ(dir.read("out.txt"), "first  line\r\n");
+  EXPECT_EQ(pane.stty_after(), read_file(dir / "stty.before"));
+  for (const std::string& row : pane.rows()) EXPECT_EQ(row.find("Finished!"), std::string::npos);
+}
+
+TEST(Keys, ThePauseHoldsTheRunUntilALetterThatGoesNowhere) {
+  TempDir dir;
+  LiveInput input(dir);
+  TmuxPane pane(dir, glem2_command({"in.fif", "out.txt"}));
+  ASSERT_TRUE(pane.wait_for_text("Glemming"));
+  pane.send_keys({"C-s"});
+  std::this_thread::sleep_for(200ms);
+  input.send("during the pause\r\n");
+  std::this_thread::sleep_for(500ms);
+  EXPECT_FALSE(pane.wait_for_text("during the pause", 0s)) << "the run stands still";
+  pane.send_keys({"C-s"});  // ignored while the pause holds
+  std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(pane.wait_for_text("during the pause", 0s));
+  pane.send_keys({"q"});
+  EXPECT_TRUE(pane.wait_for_text("during the pause"));
+  input.close();
+  EXPECT_EQ(pane.wait_for_exit(), 0);
+  EXPECT_EQ(dir.read("out.txt"), "during the pause\r\n");
+}
+
+TEST(Keys, TheLetterThatEndsAPauseDoesNotReachTheKeyboard) {
+  TempDir dir;
+  TmuxPane pane(dir, glem2_command({"kybd:", "out.txt"}));
+  ASSERT_TRUE(pane.wait_for_text("Glemming"));
+  pane.send_keys({"ab"});
+  std::this_thread::sleep_for(150ms);
+  pane.send_keys({"C-s"});
+  std::this_thread::sleep_for(150ms);
+  pane.send_keys({"q"});
+  std::this_thread::sleep_for(150ms);
+  pane.send_keys({"c", "Enter"});
+  ASSERT_TRUE(pane.wait_for_text("abc"));
+  pane.send_keys({"C-c"});
+  ASSERT_TRUE(pane.wait_for_text("Hit any key"));
+  pane.send_keys({"Enter"});
+  EXPECT_EQ(pane.wait_for_exit(), 0);
+  EXPECT_EQ(dir.read("out.txt"), "abc\r\n");
+}
+
+TEST(Keys, TheBreakKeyDuringThePauseOnlyEndsIt) {
+  TempDir dir;
+  LiveInput input(dir);
+  TmuxPane pane(dir, glem2_command({"in.fif", "out.txt"}));
+  ASSERT_TRUE(pane.wait_for_text("Glemming"));
+  pane.send_keys({"C-s"});
+  std::this_thread::sleep_for(200ms);
+  pane.send_keys({"C-c"});
+  input.send("still running\r\n");
+  EXPECT_TRUE(pane.wait_for_text("still running"));
+  input.close();
+  EXPECT_EQ(pane.wait_for_exit(), 0);
+  EXPECT_TRUE(pane.wait_for_text("Finished!"));
+  EXPECT_FALSE(pane.wait_for_text("*Break*", 0s));
+}
+
+TEST(Keys, PrinterEchoIntoAFile) {
+  TempDir dir;
+  LiveInput input(dir);
+  dir.write("printer", "");
+  TmuxPane pane(dir, "GLEM2_LPT1=" + (dir / "printer").string() + " " +
+                         glem2_command({"in.fif", "out.txt"}));
+  ASSERT_TRUE(pane.wait_for_text("Glemming"));
+  input.send("not echoed\r\n");
+  ASSERT_TRUE(pane.wait_for_text("not echoed"));
+  pane.send_keys({"C-p"});
+  std::this_thread::sleep_for(200ms);
+  input.send("echoed line\r\n");
+  ASSERT_TRUE(pane.wait_for_text("echoed line"));
+  pane.send_keys({"C-p"});
+  std::this_thread::sleep_for(200ms);
+  input.send("after echo\r\n");
+  ASSERT_TRUE(pane.wait_for_text("after echo"));
+  input.close();
+  EXPECT_EQ(pane.wait_for_exit(), 0);
+  std::string printed = dir.read("printer");
+  EXPECT_NE(printed.find("echoed line"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("not echoed"), std::string::npos);
+  EXPECT_EQ(printed.find("after echo"), std::string::npos);
+}
+
+TEST(Signals, ABreakFromOutsideInStreamMode) {
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+    TempDir dir;
+    LiveInput input(dir);
+    input.send("  one\r\ntwo\r\n");
+    RunOptions options = in_dir(dir);
+    options.signal = number;
+    options.signal_after = 400ms;
+    RunResult result = run_glem2({"in.fif", "out.txt"}, options);
+    EXPECT_EQ(result.status, 0) << number;
+    EXPECT_EQ(dir.read("out.txt"), "one\r\ntwo\r\n") << "buffered lines written out";
+    ASSERT_GE(result.out.size(), 7u);
+    EXPECT_EQ(result.out.substr(result.out.size() - 7), "*Break*") << "no key prompt";
+    EXPECT_EQ(result.out.find("Finished!"), std::string::npos);
+  }
+}
+
+TEST(Signals, ABreakInATerminalPutsTheTerminalBack) {
+  TempDir dir;
+  LiveInput input(dir);
+  TmuxPane pane(dir, glem2_command({"in.fif", "out.txt"}) + " & pid=$!; echo $pid > pid; wait $pid");
+  ASSERT_TRUE(pane.wait_for_text("Glemming"));
+  input.send("a line\r\n");
+  ASSERT_TRUE(pane.wait_for_text("a line"));
+  ::kill(std::stoi(read_file(dir / "pid")), SIGTERM);
+  ASSERT_TRUE(pane.wait_for_text("*Break*"));
+  EXPECT_EQ(pane.row(24), "a line*Break*") << "standard input is not the terminal: no prompt";
+  EXPECT_EQ(pane.wait_for_exit(), 0);
+  EXPECT_EQ(pane.stty_after(), read_file(dir / "stty.before"));
+  EXPECT_EQ(dir.read("out.txt"), "a line\r\n");
+}
+
+TEST(FatalReport, AFullMediumAtTheLastCloseInATerminal) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+  TempDir dir;
+  std::filesystem::create_directory(dir / "small");
+  std::string mount_point = (dir / "small").string();
+  if (::mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP();
+  std::ofstream(dir / "small" / "filler", std::ios::binary) << std::string(64 * 1024, 'f');
+  dir.write("in.txt", "short line\r\n");
+  TmuxPane pane(dir, glem2_command({"in.txt", "small/out.txt"}));
+  EXPECT_TRUE(pane.wait_for_text("Hit any key to return to system"));
+  std::vector<std::string> rows = pane.rows();
+  // From the blanked row 24: the report on a new line, then the prompt.
+  ASSERT_EQ(rows.size(), 25u);
+  EXPECT_EQ(rows[22], "Disk full in line No line number in module GLEM2    at address 1F3A:0C13");
+  EXPECT_EQ(rows[23], "");
+  EXPECT_EQ(rows[24], "Hit any key to return to system");
+  pane.send_keys({"x"});
+  EXPECT_EQ(pane.wait_for_exit(), 61);
+  for (const std::string& row : pane.rows()) EXPECT_EQ(row.find("Finished!"), std::string::npos);
+  ::umount2(mount_point.c_str(), MNT_DETACH);
+}
+
+}  // namespace
+}  // namespace glem2::blackbox
