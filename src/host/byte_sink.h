@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -31,15 +33,26 @@ class StringSink : public ByteSink {
 // texts does not cost one system call each. A failed write is dropped.
 class FdSink : public ByteSink {
  public:
-  explicit FdSink(int fd) : fd_(fd) {}
+  explicit FdSink(int fd) : fd_(fd), buffer_(new char[kCapacity]) {}
   ~FdSink() override;
-  void write(std::string_view bytes) override;
+  void write(std::string_view bytes) override {
+    if (bytes.size() > kCapacity - held_) {
+      write_through(bytes);
+      return;
+    }
+    std::memcpy(buffer_.get() + held_, bytes.data(), bytes.size());
+    held_ += bytes.size();
+  }
   void flush() override;
 
  private:
   static constexpr std::size_t kCapacity = 64 * 1024;
+  void write_through(std::string_view bytes);
+  void send(const char* bytes, std::size_t size);
+
   int fd_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t held_ = 0;
 };
 
 }  // namespace glem2

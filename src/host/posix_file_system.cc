@@ -137,6 +137,7 @@ Opened PosixFileSystem::open_read(const std::string& path) {
     return {-1, Cause::kAccessDenied};
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  remember(fd);
   return {fd, Cause::kNone};
 }
 
@@ -153,9 +154,14 @@ Cause PosixFileSystem::create(const std::string& path) {
   return Cause::kNone;
 }
 
-bool PosixFileSystem::wait_readable(int handle) {
+void PosixFileSystem::remember(int handle) {
   struct stat info;
-  if (wake_fd_ < 0 || ::fstat(handle, &info) != 0 || S_ISREG(info.st_mode)) return true;
+  may_wait_[handle] = ::fstat(handle, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
+}
+
+bool PosixFileSystem::wait_readable(int handle) {
+  auto known = may_wait_.find(handle);
+  if (wake_fd_ < 0 || known == may_wait_.end() || !known->second) return true;
   pollfd fds[2] = {{handle, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
   while (::poll(fds, 2, -1) < 0) {
     if (errno != EINTR) return true;
@@ -199,6 +205,7 @@ Cause PosixFileSystem::close(int handle) {
     ::tcsetattr(handle, TCSANOW, &saved->second);
     saved_modes_.erase(saved);
   }
+  may_wait_.erase(handle);
   if (::close(handle) == 0 || errno == EINTR) return Cause::kNone;
   return cause_of_transfer(errno, false);
 }

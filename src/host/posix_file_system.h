@@ -34,8 +34,13 @@ class PosixFileSystem : public FileSystem {
  private:
   bool wait_readable(int handle);
 
+  void remember(int handle);
+
   int wake_fd_;
   std::map<int, termios> saved_modes_;
+  // Handles whose reads may wait (pipes, FIFOs, terminals), known at the
+  // open so that a read of a disk file costs no more than the read.
+  std::map<int, bool> may_wait_;
 };
 
 }  // namespace glem2::host

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/byte_scan.h"
 #include "run/run_error.h"
 
 namespace glem2 {
@@ -13,6 +14,7 @@ constexpr std::size_t kLongText = 256;
 constexpr int kTabWidth = 8;
 // Stream mode has no display to take a width from.
 constexpr int kStreamWidth = 80;
+
 
 ScreenListener& quiet_listener() {
   static ScreenListener none;
@@ -242,33 +244,45 @@ void TextScreen::teletype(std::string_view bytes) {
   }
 }
 
-void TextScreen::stream_put(std::uint8_t code) {
-  if (code == 0) return;
-  if (code == 10 || code == 13) {
-    stream_buffer_ += "\r\n";
-    stream_column_ = 1;
-    return;
-  }
-  stream_buffer_ += static_cast<char>(code);
-  if (code >= 11 && code <= 12) {
-    stream_column_ = 1;
-  } else if (code == 9) {
-    stream_column_ = static_cast<std::uint8_t>(((stream_column_ + 8) & 248) + 1);
-  } else {
-    ++stream_column_;  // 255 + 1 wraps to 0, which counts as 255 used columns
+void TextScreen::stream_special(std::uint8_t code) {
+  switch (code) {
+    case 0:
+      return;
+    case 9:
+      out_.write("\t");
+      stream_column_ = static_cast<std::uint8_t>(((stream_column_ + 8) & 248) + 1);
+      return;
+    case 10:
+    case 13:
+      out_.write("\r\n");
+      stream_column_ = 1;
+      return;
+    default:  // 11 and 12
+      out_.write(std::string_view(reinterpret_cast<const char*>(&code), 1));
+      stream_column_ = 1;
   }
 }
 
 void TextScreen::stream_print(std::string_view text, bool line_end_after) {
-  stream_buffer_.clear();
   int used = (stream_column_ + 255) % 256;
   if (used != 0 && !text.empty() &&
       (text.size() >= kLongText || static_cast<int>(text.size()) > kStreamWidth - used)) {
-    stream_put('\r');
+    stream_special('\r');
   }
-  for (char c : text) stream_put(static_cast<std::uint8_t>(c));
-  if (line_end_after) stream_put('\r');
-  out_.write(stream_buffer_);
+  // Runs of plain bytes go out at once; the 8-bit column wraps as it would
+  // byte by byte.
+  const char* at = text.data();
+  const char* end = at + text.size();
+  while (at != end) {
+    const char* run = at;
+    at = find_first<StreamSpecial>(at, end);
+    if (at != run) {
+      out_.write(std::string_view(run, static_cast<std::size_t>(at - run)));
+      stream_column_ = static_cast<std::uint8_t>(stream_column_ + (at - run));
+    }
+    if (at != end) stream_special(static_cast<std::uint8_t>(*at++));
+  }
+  if (line_end_after) stream_special('\r');
 }
 
 }  // namespace glem2

@@ -75,7 +75,7 @@ class TextScreen {
   bool fits_plain(std::string_view text) const;
   void blank_rows(int first, int last);
   void stream_print(std::string_view text, bool line_end);
-  void stream_put(std::uint8_t code);
+  void stream_special(std::uint8_t code);
 
   int width_;
   int height_;
@@ -88,7 +88,6 @@ class TextScreen {
   std::uint8_t stream_column_ = 1;
   ScreenListener* listener_ = nullptr;
   bool echo_ = false;
-  std::string stream_buffer_;
 };
 
 }  // namespace glem2

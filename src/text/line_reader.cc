@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "host/byte_scan.h"
 #include "run/run_error.h"
 #include "text/host_errors.h"
 
@@ -12,8 +13,6 @@ namespace {
 constexpr int kEndOfData = -1;
 constexpr char kCtrlZ = 26;
 
-// Bytes that the line gathering must look at one by one.
-bool is_special(unsigned char c) { return c == 0 || c == '\n' || c == '\r' || c == kCtrlZ; }
 
 void store(std::string& line, char c) {
   line += c;
@@ -94,8 +93,7 @@ void LineReader::gather(OpenFile& file, int c, std::string& line) {
     if (file.index < file.fill && !file.end_of_data && !after_line_feeds) {
       const char* start = file.buffer.data() + file.index;
       const char* end = file.buffer.data() + file.fill;
-      const char* stop = start;
-      while (stop != end && !is_special(static_cast<unsigned char>(*stop))) ++stop;
+      const char* stop = find_first<LineSpecial>(start, end);
       std::size_t plain = static_cast<std::size_t>(stop - start);
       if (line.size() + plain >= kLongestText) {
         file.index += kLongestText - line.size();

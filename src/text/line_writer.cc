@@ -133,22 +133,29 @@ void LineWriter::block_write(int number, OpenFile& file) {
 }
 
 void LineWriter::put(int number, OpenFile& file, std::string_view bytes) {
+  if (!file.char_device && file.backend == Backend::kHost) {
+    // A disk file: whole runs into the block buffer.
+    const char* from = bytes.data();
+    std::size_t left = bytes.size();
+    while (left != 0) {
+      if (file.fill == file.buffer.size()) block_write(number, file);
+      std::size_t take = std::min(file.buffer.size() - file.fill, left);
+      std::memcpy(file.buffer.data() + file.fill, from, take);
+      file.fill += take;
+      from += take;
+      left -= take;
+    }
+    return;
+  }
   if (file.backend != Backend::kHost && !file.is_disk()) {
     // The screen and the console take their bytes as they come.
     io_.write(file, bytes.data(), bytes.size());
   } else {
-    for (std::size_t done = 0; done < bytes.size();) {
-      if (file.char_device && bytes[done] == kCtrlZ) {
-        ++done;
-        continue;
-      }
+    // A character device: one byte at a time through its one-byte buffer.
+    for (char c : bytes) {
+      if (c == kCtrlZ) continue;
       if (file.fill == file.buffer.size()) block_write(number, file);
-      std::size_t room = file.buffer.size() - file.fill;
-      std::size_t take = std::min(room, bytes.size() - done);
-      if (file.char_device) take = 1;
-      std::memcpy(file.buffer.data() + file.fill, bytes.data() + done, take);
-      file.fill += take;
-      done += take;
+      file.buffer[file.fill++] = c;
     }
   }
   if (file.width < kDiskWidth) {

@@ -1,0 +1,62 @@
+#pragma once
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace glem2 {
+
+// Finds the first byte of [begin, end) for which Test holds. Where the
+// processor has SSE2 the bytes are looked at sixteen at a time by
+// Test::block; the hot loops of the line reader and of stream mode spend
+// their time here.
+template <typename Test>
+const char* find_first(const char* begin, const char* end) {
+#if defined(__SSE2__)
+  if (end - begin >= 16) {
+    auto mask_at = [](const char* at) {
+      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      return static_cast<unsigned>(_mm_movemask_epi8(Test::block(block)));
+    };
+    for (; end - begin >= 16; begin += 16) {
+      if (unsigned mask = mask_at(begin)) return begin + __builtin_ctz(mask);
+    }
+    if (begin == end) return end;
+    // The last sixteen bytes, overlapping what was looked at already.
+    const char* last = end - 16;
+    unsigned mask = mask_at(last) >> (begin - last);
+    return mask != 0 ? begin + __builtin_ctz(mask) : end;
+  }
+#endif
+  while (begin != end && !Test::byte(static_cast<unsigned char>(*begin))) ++begin;
+  return begin;
+}
+
+// NUL, LF, CR and Ctrl-Z: the bytes a line reader must look at one by one.
+struct LineSpecial {
+  static bool byte(unsigned char c) { return c == 0 || c == 10 || c == 13 || c == 26; }
+#if defined(__SSE2__)
+  static __m128i block(__m128i b) {
+    __m128i nul = _mm_cmpeq_epi8(b, _mm_setzero_si128());
+    __m128i lf = _mm_cmpeq_epi8(b, _mm_set1_epi8(10));
+    __m128i cr = _mm_cmpeq_epi8(b, _mm_set1_epi8(13));
+    __m128i eof = _mm_cmpeq_epi8(b, _mm_set1_epi8(26));
+    return _mm_or_si128(_mm_or_si128(nul, lf), _mm_or_si128(cr, eof));
+  }
+#endif
+};
+
+// NUL and 9 to 13: the bytes that stream mode does more with than copy.
+struct StreamSpecial {
+  static bool byte(unsigned char c) { return c == 0 || (c >= 9 && c <= 13); }
+#if defined(__SSE2__)
+  static __m128i block(__m128i b) {
+    __m128i nul = _mm_cmpeq_epi8(b, _mm_setzero_si128());
+    __m128i shifted = _mm_sub_epi8(b, _mm_set1_epi8(9));
+    __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(4)), shifted);
+    return _mm_or_si128(nul, low);
+  }
+#endif
+};
+
+}  // namespace glem2
