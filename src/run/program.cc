@@ -13,7 +13,6 @@ namespace {
 
 constexpr int kInputFile = 1;
 constexpr int kOutputFile = 2;
-constexpr int kRowWidth = 80;
 
 // One pass of the loop per input line; it ends only by an error, normally
 // 62 at the end of the input.

@@ -1,0 +1,93 @@
+// The screen model over arbitrary texts, positions and operations: the
+// cursor stays in range, only the ten control codes act, and stream mode
+// writes exactly the bytes its rules give.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "run/run_error.h"
+#include "screen/text_screen.h"
+
+namespace {
+
+bool acts(unsigned char c) { return c == 7 || (c >= 9 && c <= 13) || (c >= 28 && c <= 31); }
+
+// The stream rules, one byte at a time.
+struct StreamModel {
+  std::string bytes;
+  std::uint8_t column = 1;
+  void put(unsigned char c) {
+    if (c == 0) return;
+    if (c == 10 || c == 13) {
+      bytes += "\r\n";
+      column = 1;
+      return;
+    }
+    bytes += static_cast<char>(c);
+    if (c == 11 || c == 12) {
+      column = 1;
+    } else if (c == 9) {
+      column = static_cast<std::uint8_t>(((column + 8) & 248) + 1);
+    } else {
+      ++column;
+    }
+  }
+  void print(const std::string& text, bool line_end) {
+    int used = (column + 255) % 256;
+    if (used != 0 && !text.empty() && (text.size() >= 256 || static_cast<int>(text.size()) > 80 - used)) {
+      put('\r');
+    }
+    for (char c : text) put(static_cast<unsigned char>(c));
+    if (line_end) put('\r');
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  glem2::StringSink screen_out, stream_out;
+  glem2::TextScreen screen(80, 25, screen_out, false);
+  glem2::TextScreen stream(80, 25, stream_out, true);
+  StreamModel model;
+  if (size > 0) screen.start_at(1 + data[0] % 25, 1 + data[0] % 80);
+  std::size_t i = 1;
+  while (i < size) {
+    std::uint8_t op = data[i++];
+    if (op % 5 == 0) {
+      screen.clear();
+      stream.clear();
+    } else if (op % 5 == 1 && i + 1 < size) {
+      int row = static_cast<std::int8_t>(data[i]), column = static_cast<std::int8_t>(data[i + 1]);
+      i += 2;
+      bool in_range = row >= 1 && row <= 25 && column >= 1 && column <= 80;
+      try {
+        screen.move_to(row, column);
+        stream.move_to(row, column);
+        if (!in_range) std::abort();
+      } catch (const glem2::RunError& e) {
+        if (in_range || e.number() != 5) std::abort();
+      }
+    } else if (op % 5 == 4) {
+      screen.teletype(std::string(1, static_cast<char>(op)));
+    } else {
+      std::size_t length = std::min<std::size_t>(size - i, op / 5 % 40);
+      std::string text(reinterpret_cast<const char*>(data) + i, length);
+      i += length;
+      bool line_end = op & 0x80;
+      int row = screen.row(), column = screen.column();
+      screen.print(text, line_end);
+      stream.print(text, line_end);
+      model.print(text, line_end);
+      // One glyph printed where it fits lands under the cursor.
+      if (text.size() == 1 && !acts(static_cast<unsigned char>(text[0])) && column <= 80 && !line_end &&
+          row <= 24) {
+        if (screen.at(row, column).code != static_cast<unsigned char>(text[0])) std::abort();
+      }
+    }
+    if (screen.row() < 1 || screen.row() > 25 || screen.column() < 1 || screen.column() > 81) {
+      std::abort();
+    }
+  }
+  if (stream_out.bytes() != model.bytes) std::abort();
+  return 0;
+}
