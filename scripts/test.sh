@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds glem2 and runs every test: the plain build, then the same tests
-# against a build with AddressSanitizer and UndefinedBehaviorSanitizer.
-# Installs with apt-get whatever of the toolchain is missing.
+# against a build with AddressSanitizer and UndefinedBehaviorSanitizer, then
+# each fuzz target for 20 seconds (clang and libFuzzer). Installs with
+# apt-get whatever of the toolchain is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make libgtest-dev libgmock-dev tmux)
+packages=(cmake g++ make libgtest-dev libgmock-dev tmux clang libclang-rt-14-dev valgrind time)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
@@ -19,7 +20,7 @@ if ((${#missing[@]})); then
 fi
 
 jobs=$(nproc)
-for preset in default sanitize; do
+for preset in default sanitize fuzz; do
   echo "== $preset build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"

@@ -37,7 +37,11 @@ constexpr int kOutputFile = 2;
       }
     }
     checkpoint();
-    run.writer.write_spaces(kOutputFile, round_to_integer(st.settings.margin));
+    if (!st.spaces_known) {
+      st.spaces = round_to_integer(st.settings.margin);
+      st.spaces_known = true;
+    }
+    run.writer.write_spaces(kOutputFile, st.spaces);
     run.writer.write_text(kOutputFile, "", false);
     run.writer.write_text(kOutputFile, clean, true);
     checkpoint();

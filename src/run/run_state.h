@@ -35,6 +35,10 @@ struct RunState {
   ArgumentSlots typed_slots;  // the same words as typed, for a created file's spelling
   RunSettings settings;
   float warned = 0.0f;
+  // The margin's space count: the same for every line, so rounded once, at
+  // the first line, where its error belongs.
+  int spaces = 0;
+  bool spaces_known = false;
   std::string raw_line;
   std::string clean_line;
 };

@@ -19,13 +19,7 @@ void FileTable::bind(int number, std::unique_ptr<OpenFile> file) {
   files_[number] = std::move(file);
 }
 
-OpenFile& FileTable::get(int number) {
-  OpenFile* file = find(number);
-  if (file == nullptr) throw RunError(err::kBadFileNameOrNumber);
-  return *file;
-}
-
-OpenFile* FileTable::find(int number) { return in_range(number) ? files_[number].get() : nullptr; }
+void FileTable::unbound() { throw RunError(err::kBadFileNameOrNumber); }
 
 std::unique_ptr<OpenFile> FileTable::release(int number) {
   return in_range(number) ? std::move(files_[number]) : nullptr;

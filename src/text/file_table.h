@@ -20,8 +20,14 @@ class FileTable {
   void check_free(int number) const;
   void bind(int number, std::unique_ptr<OpenFile> file);
   // Raises 52 when the number is not bound.
-  OpenFile& get(int number);
-  OpenFile* find(int number);
+  OpenFile& get(int number) {
+    OpenFile* file = find(number);
+    if (file == nullptr) unbound();
+    return *file;
+  }
+  OpenFile* find(int number) {
+    return number >= kFirstFileNumber && number <= kLastFileNumber ? files_[number].get() : nullptr;
+  }
   std::unique_ptr<OpenFile> release(int number);
   // The first open file that satisfies the test, or nullptr.
   const OpenFile* find_if(const std::function<bool(const OpenFile&)>& test) const;
@@ -29,6 +35,8 @@ class FileTable {
   std::vector<int> bound_numbers() const;
 
  private:
+  [[noreturn]] static void unbound();
+
   std::array<std::unique_ptr<OpenFile>, kLastFileNumber + 1> files_;
 };
 

@@ -106,9 +106,24 @@ void LineReader::gather(OpenFile& file, int c, std::string& line) {
   }
 }
 
+bool LineReader::take_whole_line(OpenFile& file, std::string& line) {
+  if (file.end_of_data || file.char_device || !file.is_disk()) return false;
+  const char* start = file.buffer.data() + file.index;
+  const char* end = file.buffer.data() + file.fill;
+  const char* stop = find_first<LineSpecial>(start, end);
+  if (end - stop < 2 || stop[0] != '\r' || stop[1] != '\n') return false;
+  auto length = static_cast<std::size_t>(stop - start);
+  if (length >= kLongestText) return false;
+  line.assign(start, length);
+  file.index += length + 2;
+  return true;
+}
+
 void LineReader::read_line(int number, std::string& line) {
   OpenFile& file = steps_.table().get(number);
   if (file.mode != FileMode::kReading) throw RunError(err::kInputPastEnd);
+  // Most lines lie whole in the block, up to their CR LF.
+  if (take_whole_line(file, line)) return;
   line.clear();
   try {
     int first = read_char(file);

@@ -23,6 +23,7 @@ class LineReader {
 
  private:
   std::unique_ptr<OpenFile> open_disk_file(const std::string& normalized_name);
+  bool take_whole_line(OpenFile& file, std::string& line);
   void fill_buffer(OpenFile& file);
   int read_char(OpenFile& file);
   void gather(OpenFile& file, int first, std::string& line);
