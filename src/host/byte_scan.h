@@ -59,4 +59,20 @@ struct StreamSpecial {
 #endif
 };
 
+// The ten codes that act on the screen instead of showing a glyph: 7, 9 to
+// 13 and 28 to 31.
+struct ScreenControl {
+  static bool byte(unsigned char c) { return c == 7 || (c >= 9 && c <= 13) || (c >= 28 && c <= 31); }
+#if defined(__SSE2__)
+  static __m128i block(__m128i b) {
+    auto within = [&](char low, char span) {
+      __m128i shifted = _mm_sub_epi8(b, _mm_set1_epi8(low));
+      return _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(span)), shifted);
+    };
+    return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(7)), within(9, 4)),
+                        within(28, 3));
+  }
+#endif
+};
+
 }  // namespace glem2

@@ -29,7 +29,10 @@ TextScreen::TextScreen(int width, int height, ByteSink& out, bool stream_mode)
       out_(out),
       stream_mode_(stream_mode),
       cells_(static_cast<std::size_t>(width) * height),
-      listener_(&quiet_listener()) {}
+      row_slot_(static_cast<std::size_t>(height)),
+      listener_(&quiet_listener()) {
+  for (int row = 0; row < height; ++row) row_slot_[row] = row;
+}
 
 void TextScreen::set_listener(ScreenListener* listener) {
   listener_ = listener != nullptr ? listener : &quiet_listener();
@@ -55,15 +58,16 @@ void TextScreen::take_start_scroll() {
 void TextScreen::blank_rows(int first, int last) {
   Cell blank;
   blank.known = true;
-  std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(index(first, 1)),
-            cells_.begin() + static_cast<std::ptrdiff_t>(index(last, width_) + 1), blank);
+  for (int row = first; row <= last; ++row) {
+    auto start = cells_.begin() + static_cast<std::ptrdiff_t>(index(row, 1));
+    std::fill(start, start + width_, blank);
+  }
 }
 
 void TextScreen::scroll(ScrollKind kind) {
   listener_->before_scroll(kind);
   int bottom = kind == ScrollKind::kWindow ? window_bottom() : height_;
-  auto end = cells_.begin() + static_cast<std::ptrdiff_t>(bottom) * width_;
-  std::move(cells_.begin() + width_, end, cells_.begin());
+  std::rotate(row_slot_.begin(), row_slot_.begin() + 1, row_slot_.begin() + bottom);
   blank_rows(bottom, bottom);
 }
 
@@ -152,10 +156,15 @@ void TextScreen::act(std::uint8_t code) {
   }
 }
 
-bool TextScreen::fits_plain(std::string_view text) const {
-  if (column_ - 1 + static_cast<int>(text.size()) > width_) return false;
-  return std::none_of(text.begin(), text.end(),
-                      [](char c) { return static_cast<unsigned char>(c) < 32; });
+void TextScreen::place_glyphs(std::string_view glyphs) {
+  // The glyph rule for a run: fill what is left of the row, wrap, go on.
+  while (!glyphs.empty()) {
+    if (column_ > width_) line_end();
+    std::size_t room = static_cast<std::size_t>(width_ - column_ + 1);
+    std::size_t take = std::min(room, glyphs.size());
+    place_run(glyphs.substr(0, take));
+    glyphs.remove_prefix(take);
+  }
 }
 
 void TextScreen::print(std::string_view text, bool line_end_after) {
@@ -172,18 +181,15 @@ void TextScreen::print(std::string_view text, bool line_end_after) {
       (text.size() >= kLongText || static_cast<int>(text.size()) > width_ - used)) {
     line_end();
   }
-  if (fits_plain(text)) {
-    if (!text.empty()) place_run(text);
-  } else {
-    for (char c : text) {
-      auto code = static_cast<std::uint8_t>(c);
-      bool control = code == 7 || (code >= 9 && code <= 13) || (code >= 28 && code <= 31);
-      if (control) {
-        act(code);
-      } else {
-        place(code);
-      }
-    }
+  // Runs of glyphs go into the cells a row at a time, which gives the same
+  // cells as placing them one by one; the control codes act in between.
+  const char* at = text.data();
+  const char* end = at + text.size();
+  while (at != end) {
+    const char* run = at;
+    at = find_first<ScreenControl>(at, end);
+    if (at != run) place_glyphs(std::string_view(run, static_cast<std::size_t>(at - run)));
+    if (at != end) act(static_cast<std::uint8_t>(*at++));
   }
   if (line_end_after) line_end();
 }

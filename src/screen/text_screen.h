@@ -63,7 +63,7 @@ class TextScreen {
 
  private:
   std::size_t index(int row, int column) const {
-    return static_cast<std::size_t>(row - 1) * width_ + (column - 1);
+    return static_cast<std::size_t>(row_slot_[row - 1]) * width_ + (column - 1);
   }
   int window_bottom() const { return height_ - 1; }
   void take_start_scroll();
@@ -72,7 +72,7 @@ class TextScreen {
   void place(std::uint8_t code);
   void place_run(std::string_view text);
   void act(std::uint8_t code);
-  bool fits_plain(std::string_view text) const;
+  void place_glyphs(std::string_view glyphs);
   void blank_rows(int first, int last);
   void stream_print(std::string_view text, bool line_end);
   void stream_special(std::uint8_t code);
@@ -82,6 +82,9 @@ class TextScreen {
   ByteSink& out_;
   bool stream_mode_;
   std::vector<Cell> cells_;
+  // Where each row's cells are stored: a scroll turns this round instead of
+  // moving every cell.
+  std::vector<int> row_slot_;
   int row_ = 1;
   int column_ = 1;
   bool start_scroll_ = false;
