@@ -123,9 +123,13 @@ TEST(NumberValue, AgreesWithStrtodToTheLastBit) {
   for (int i = 0; i < kTexts; ++i) {
     std::string text = random() % 2 ? "-" : "";
     int digits = 1 + static_cast<int>(random() % 24);
-    for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
-    if (random() % 2) text.insert(text.size() - static_cast<std::size_t>(random() % digits), ".");
-    text += "E" + std::to_string(static_cast<int>(random() % 640) - 330);
+    int point = random() % 2 ? static_cast<int>(random() % digits) : -1;
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) text += '.';
+      text += static_cast<char>('0' + random() % 10);
+    }
+    text += 'E';
+    text += std::to_string(static_cast<int>(random() % 640) - 330);
     double want = std::strtod(text.c_str(), nullptr);
     double got = 0;
     if (error_of([&] { got = number_value(text); }) == 6) {
