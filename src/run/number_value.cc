@@ -22,25 +22,18 @@ constexpr int kHighestPower = 314;
 constexpr long kExponentCap = 100000;
 
 // Powers of ten for the octal digits of a scale, each rounded once to
-// extended precision, and their reciprocals.
-struct PowerTables {
-  std::array<std::array<long double, 8>, 3> up;
-  std::array<std::array<long double, 8>, 3> down;
-  PowerTables() {
+// extended precision, and their reciprocals; each is made when first needed.
+long double table_power(int place, unsigned digit, bool down) {
+  static long double made[2][3][8];
+  static bool known[2][3][8];
+  long double& power = made[down][place][digit];
+  if (!known[down][place][digit]) {
     const int steps[3] = {1, 8, 64};
-    for (int place = 0; place < 3; ++place) {
-      for (int digit = 0; digit < 8; ++digit) {
-        int power = steps[place] * digit;
-        up[place][digit] = std::strtold(("1e" + std::to_string(power)).c_str(), nullptr);
-        down[place][digit] = std::strtold(("1e-" + std::to_string(power)).c_str(), nullptr);
-      }
-    }
+    std::string text = (down ? "1e-" : "1e") + std::to_string(steps[place] * static_cast<int>(digit));
+    power = std::strtold(text.c_str(), nullptr);
+    known[down][place][digit] = true;
   }
-};
-
-const PowerTables& powers() {
-  static const PowerTables tables;
-  return tables;
+  return power;
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -118,10 +111,9 @@ long double scaled(std::uint64_t mantissa, long power) {
   long double value = static_cast<long double>(mantissa);
   bool down = power < 0;
   unsigned long left = static_cast<unsigned long>(down ? -power : power);
-  const auto& table = down ? powers().down : powers().up;
   for (int place = 0; place < 3 && left != 0; ++place, left >>= 3) {
     unsigned digit = left & 7;
-    if (digit != 0) value *= table[place][digit];
+    if (digit != 0) value *= table_power(place, digit, down);
   }
   return value;
 }
