@@ -133,8 +133,10 @@ void Session::set_up_terminal() {
 void Session::set_up() {
   console_mode_ = Terminal::is_terminal(1);
   input_console_ = Terminal::is_terminal(0);
-  set_up_terminal();
+  // The handlers come first, so that a signal while the terminal is being
+  // taken over still finds the way to put it back.
   install_signal_handlers();
+  set_up_terminal();
   fs_ = std::make_unique<host::PosixFileSystem>(keys_.attention_fd());
   steps_ = std::make_unique<OpenSteps>(*fs_, table_);
   access_.screen = screen_.get();

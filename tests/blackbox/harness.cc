@@ -56,8 +56,9 @@ std::string binary_path() { return GLEM2_BINARY; }
 TempDir::TempDir() {
   static std::atomic<int> counter{0};
   // Names of the 8.3 form, so that absolute names can reach the files too.
-  path_ = fs::temp_directory_path() / ("g" + std::to_string(::getpid() % 10000000)) /
-          ("t" + std::to_string(counter++));
+  std::string top = std::to_string(::getpid() % 10000000);
+  std::string run = std::to_string(counter++);
+  path_ = fs::temp_directory_path() / top.insert(0, 1, 'g') / run.insert(0, 1, 't');
   fs::remove_all(path_);
   fs::create_directories(path_);
 }
@@ -149,7 +150,10 @@ RunResult run_glem2(const std::vector<std::string>& args, const RunOptions& opti
 
 std::string glem2_command(const std::vector<std::string>& args) {
   std::string command = quote(binary_path());
-  for (const std::string& arg : args) command += " " + quote(arg);
+  for (const std::string& arg : args) {
+    command += ' ';
+    command += quote(arg);
+  }
   return command;
 }
 
@@ -182,14 +186,15 @@ std::optional<int> TmuxPane::wait_for_exit(std::chrono::seconds limit) {
 }
 
 bool TmuxPane::wait_for_text(const std::string& text, std::chrono::seconds limit) {
+  // Looks at least once, also with no time to wait.
   auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
+  for (;;) {
     for (const std::string& line : rows()) {
       if (line.find(text) != std::string::npos) return true;
     }
+    if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return false;
 }
 
 std::vector<std::string> TmuxPane::rows() {
@@ -216,7 +221,10 @@ std::pair<int, int> TmuxPane::cursor() {
 
 void TmuxPane::send_keys(const std::vector<std::string>& keys) {
   std::string arguments = "send-keys";
-  for (const std::string& key : keys) arguments += " " + quote(key);
+  for (const std::string& key : keys) {
+    arguments += ' ';
+    arguments += quote(key);
+  }
   tmux(arguments);
 }
 
