@@ -20,7 +20,7 @@ constexpr int kOutputFile = 2;
   RunState& st = run.state;
   for (;;) {
     checkpoint();
-    run.reader.read_line(kInputFile, st.raw_line);
+    st.raw_line = run.reader.read_line(kInputFile, st.raw_storage);
     checkpoint();
     show_raw_line(run.screen, st.raw_line);
     checkpoint();

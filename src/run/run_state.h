@@ -39,8 +39,9 @@ struct RunState {
   // the first line, where its error belongs.
   int spaces = 0;
   bool spaces_known = false;
-  std::string raw_line;
-  std::string clean_line;
+  // The line last read; it stands in the input's block or in raw_storage.
+  std::string_view raw_line;
+  std::string raw_storage;
 };
 
 // Everything the run order works on.

@@ -106,7 +106,7 @@ void LineReader::gather(OpenFile& file, int c, std::string& line) {
   }
 }
 
-bool LineReader::take_whole_line(OpenFile& file, std::string& line) {
+bool LineReader::take_whole_line(OpenFile& file, std::string_view& line) {
   if (file.end_of_data || file.char_device || !file.is_disk()) return false;
   const char* start = file.buffer.data() + file.index;
   const char* end = file.buffer.data() + file.fill;
@@ -114,16 +114,17 @@ bool LineReader::take_whole_line(OpenFile& file, std::string& line) {
   if (end - stop < 2 || stop[0] != '\r' || stop[1] != '\n') return false;
   auto length = static_cast<std::size_t>(stop - start);
   if (length >= kLongestText) return false;
-  line.assign(start, length);
+  line = std::string_view(start, length);
   file.index += length + 2;
   return true;
 }
 
-void LineReader::read_line(int number, std::string& line) {
+std::string_view LineReader::read_line(int number, std::string& line) {
   OpenFile& file = steps_.table().get(number);
   if (file.mode != FileMode::kReading) throw RunError(err::kInputPastEnd);
   // Most lines lie whole in the block, up to their CR LF.
-  if (take_whole_line(file, line)) return;
+  std::string_view whole;
+  if (take_whole_line(file, whole)) return whole;
   line.clear();
   try {
     int first = read_char(file);
@@ -132,12 +133,12 @@ void LineReader::read_line(int number, std::string& line) {
   } catch (const std::bad_alloc&) {
     throw RunError(err::kOutOfStringSpace);
   }
+  return line;
 }
 
 std::string LineReader::read_line(int number) {
-  std::string line;
-  read_line(number, line);
-  return line;
+  std::string storage;
+  return std::string(read_line(number, storage));
 }
 
 }  // namespace glem2

@@ -18,12 +18,14 @@ class LineReader {
   void open_for_reading(std::string_view name, int number);
   // The next raw line; raises 62 once nothing is left to read.
   std::string read_line(int number);
-  // The same into a line whose storage is reused from call to call.
-  void read_line(int number, std::string& line);
+  // The same without a copy where the line lies whole in the block: the
+  // view holds until the next read of the file. storage holds the line
+  // otherwise, and is reused from call to call.
+  std::string_view read_line(int number, std::string& storage);
 
  private:
   std::unique_ptr<OpenFile> open_disk_file(const std::string& normalized_name);
-  bool take_whole_line(OpenFile& file, std::string& line);
+  bool take_whole_line(OpenFile& file, std::string_view& line);
   void fill_buffer(OpenFile& file);
   int read_char(OpenFile& file);
   void gather(OpenFile& file, int first, std::string& line);
