@@ -7,20 +7,10 @@
 #include <cstring>
 #include <random>
 
-#include "run/run_error.h"
+#include "run/run_error_testing.h"
 
 namespace glem2 {
 namespace {
-
-template <typename Call>
-int error_of(Call call) {
-  try {
-    call();
-  } catch (const RunError& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 // The stored margin, the spaces it writes per line, and the shortest clean
 // line that sets the warning off (0 for none that can).

@@ -28,22 +28,7 @@ std::unique_ptr<OpenFile> LineReader::open_disk_file(const std::string& normaliz
   }
   host::Opened opened = steps_.fs().open_read(target.path);
   if (opened.handle < 0) throw RunError(open_for_reading_error(opened.cause));
-  auto file = std::make_unique<OpenFile>();
-  file->mode = FileMode::kReading;
-  file->handle = opened.handle;
-  file->normalized_name = normalized_name;
-  file->identity = steps_.fs().handle_identity(opened.handle);
-  file->has_identity = true;
-  file->buffer.resize(kBlockSize);
-  if (steps_.fs().is_char_device(opened.handle)) {
-    if (steps_.fs().set_raw(opened.handle) != host::Cause::kNone) {
-      steps_.fs().close(opened.handle);
-      throw RunError(err::kDeviceIoError);
-    }
-    file->buffer.resize(1);
-    file->char_device = true;
-  }
-  return file;
+  return steps_.set_up_disk_file(opened.handle, normalized_name, FileMode::kReading);
 }
 
 void LineReader::open_for_reading(std::string_view name, int number) {

@@ -73,23 +73,10 @@ std::unique_ptr<OpenFile> LineWriter::open_disk_file(const std::string& normaliz
   }
   host::Opened opened = fs.open_write(target.path);
   if (opened.handle < 0) throw RunError(create_for_writing_error(opened.cause, stage));
-  auto file = std::make_unique<OpenFile>();
-  file->mode = FileMode::kWriting;
-  file->handle = opened.handle;
-  file->normalized_name = normalized_name;
-  file->identity = fs.handle_identity(opened.handle);
-  file->has_identity = true;
-  file->buffer.resize(kBlockSize);
-  file->empty_at_first_write = true;
-  if (fs.is_char_device(opened.handle)) {
-    if (fs.set_raw(opened.handle) != host::Cause::kNone) {
-      fs.close(opened.handle);
-      throw RunError(err::kDeviceIoError);
-    }
-    file->buffer.resize(1);
-    file->char_device = true;
-    file->empty_at_first_write = false;
-  }
+  std::unique_ptr<OpenFile> file =
+      steps_.set_up_disk_file(opened.handle, normalized_name, FileMode::kWriting);
+  // A device is not emptied: it has no old contents to lose.
+  file->empty_at_first_write = !file->char_device;
   return file;
 }
 

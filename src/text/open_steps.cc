@@ -64,6 +64,27 @@ OpenTarget OpenSteps::prepare(std::string_view name, int number) {
   return target;
 }
 
+std::unique_ptr<OpenFile> OpenSteps::set_up_disk_file(int handle,
+                                                      const std::string& normalized_name,
+                                                      FileMode mode) {
+  auto file = std::make_unique<OpenFile>();
+  file->mode = mode;
+  file->handle = handle;
+  file->normalized_name = normalized_name;
+  file->identity = fs_.handle_identity(handle);
+  file->has_identity = true;
+  file->buffer.resize(kBlockSize);
+  if (fs_.is_char_device(handle)) {
+    if (fs_.set_raw(handle) != host::Cause::kNone) {
+      fs_.close(handle);
+      throw RunError(err::kDeviceIoError);
+    }
+    file->buffer.resize(1);
+    file->char_device = true;
+  }
+  return file;
+}
+
 HostTarget OpenSteps::resolve(const std::string& normalized_name) {
   check_no_wild_cards(normalized_name);
   std::vector<std::string> parts = components_of(std::string_view(normalized_name).substr(2));

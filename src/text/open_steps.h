@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,13 @@ class OpenSteps {
   // Finds the normalized name's file on the host. Raises 64 for a wild card
   // and 76 when a directory on the path does not exist.
   HostTarget resolve(const std::string& normalized_name);
+
+  // The open file for a host handle just opened: a disk file with its
+  // 512-byte buffer, or, when the host says the name is a character device,
+  // one switched to raw transfer with a 1-byte buffer. Raises 57 and closes
+  // the handle when the switch fails.
+  std::unique_ptr<OpenFile> set_up_disk_file(int handle, const std::string& normalized_name,
+                                             FileMode mode);
 
   host::FileSystem& fs() { return fs_; }
   FileTable& table() { return table_; }

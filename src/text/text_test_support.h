@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/fake_file_system.h"
-#include "run/run_error.h"
+#include "run/run_error_testing.h"
 #include "text/line_reader.h"
 #include "text/line_writer.h"
 
@@ -36,16 +36,5 @@ struct TextFixture {
   LineReader reader{steps, io};
   LineWriter writer{steps, io};
 };
-
-// The error number that a call raises, or 0.
-template <typename Call>
-int error_of(Call call) {
-  try {
-    call();
-  } catch (const RunError& e) {
-    return e.number();
-  }
-  return 0;
-}
 
 }  // namespace glem2

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,6 +147,23 @@ RunResult run_glem2(const std::vector<std::string>& args, const RunOptions& opti
   ::close(err_pipe[0]);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+LiveInput::LiveInput(const TempDir& dir, const std::string& name) {
+  std::string path = (dir / name).string();
+  ::mkfifo(path.c_str(), 0600);
+  // Not inherited by tmux, or the input would never reach its end.
+  fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+}
+
+void LiveInput::send(const std::string& bytes) {
+  ssize_t ignored = ::write(fd_, bytes.data(), bytes.size());
+  (void)ignored;
+}
+
+void LiveInput::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
 }
 
 std::string glem2_command(const std::vector<std::string>& args) {

@@ -77,6 +77,19 @@ class TmuxPane {
   std::filesystem::path dir_;
 };
 
+// A FIFO held open by the test, so that a run reading it waits for the
+// lines the test sends, and ends when the test closes it.
+class LiveInput {
+ public:
+  explicit LiveInput(const TempDir& dir, const std::string& name = "in.fif");
+  ~LiveInput() { close(); }
+  void send(const std::string& bytes);
+  void close();
+
+ private:
+  int fd_ = -1;
+};
+
 // The shell command that runs glem2 with these arguments.
 std::string glem2_command(const std::vector<std::string>& args);
 

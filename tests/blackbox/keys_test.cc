@@ -17,28 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A FIFO held open by the test, so the run waits for lines.
-class LiveInput {
- public:
-  explicit LiveInput(const TempDir& dir, const std::string& name = "in.fif") {
-    std::string path = (dir / name).string();
-    ::mkfifo(path.c_str(), 0600);
-    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  }
-  ~LiveInput() { close(); }
-  void send(const std::string& bytes) {
-    ssize_t ignored = ::write(fd_, bytes.data(), bytes.size());
-    (void)ignored;
-  }
-  void close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 TEST(Keys, BreakWhileWaitingForTheKeyboard) {
   TempDir dir;
   TmuxPane pane(dir, glem2_command({"kybd:", "out.txt"}));

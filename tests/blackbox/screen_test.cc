@@ -118,30 +118,6 @@ TEST(Screens, UsageScreen) {
   EXPECT_EQ(pane.cursor(), std::make_pair(19, 76));
 }
 
-// A FIFO as the input keeps the run waiting, so the work screen can be
-// looked at while lines arrive.
-class LiveInput {
- public:
-  explicit LiveInput(const TempDir& dir) {
-    std::string path = (dir / "in.fif").string();
-    ::mkfifo(path.c_str(), 0600);
-    // Not inherited by tmux, or the input would never reach its end.
-    fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  }
-  ~LiveInput() { close(); }
-  void send(const std::string& bytes) {
-    ssize_t ignored = ::write(fd_, bytes.data(), bytes.size());
-    (void)ignored;
-  }
-  void close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 TEST(Screens, RawLinesOfEightyAndEightyOneCharacters) {
   TempDir dir;
   LiveInput input(dir);
