@@ -246,6 +246,10 @@ void TmuxPane::send_keys(const std::vector<std::string>& keys) {
   tmux(arguments);
 }
 
+void TmuxPane::resize(int columns, int rows) {
+  tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
 std::string TmuxPane::stty_after() { return read_file(dir_ / "stty.after"); }
 
 }  // namespace glem2::blackbox

@@ -67,6 +67,7 @@ class TmuxPane {
   std::string row(int number);      // counted from 1
   std::pair<int, int> cursor();     // (row, column), counted from 1
   void send_keys(const std::vector<std::string>& keys);
+  void resize(int columns, int rows);
   // The terminal's settings (stty -g) after the program ended.
   std::string stty_after();
 

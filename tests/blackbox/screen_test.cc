@@ -175,6 +175,22 @@ TEST(Screens, EscapeSequencesInTheInputAreShownNotObeyed) {
   EXPECT_EQ(pane.wait_for_exit(), 0);
 }
 
+TEST(Screens, AResizedTerminalIsDrawnAgainFromTheModel) {
+  TempDir dir;
+  LiveInput input(dir);
+  TmuxPane pane(dir, glem2_command({"in.fif", "out.txt"}));
+  ASSERT_TRUE(pane.wait_for_text("Glemming"));
+  pane.resize(60, 20);
+  std::this_thread::sleep_for(300ms);
+  pane.resize(90, 28);
+  input.send("after the resize\r\n");
+  ASSERT_TRUE(pane.wait_for_text("after the resize"));
+  EXPECT_EQ(pane.row(12), "     Glemming blanks space from IN.FIF");
+  EXPECT_EQ(pane.row(24), "after the resize");
+  input.close();
+  EXPECT_EQ(pane.wait_for_exit(), 0);
+}
+
 TEST(Screens, TextOnTheTerminalMovesUpWithTheEcho) {
   TempDir dir;
   std::string before;
