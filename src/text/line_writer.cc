@@ -122,6 +122,11 @@ void LineWriter::block_write(int number, OpenFile& file) {
 void LineWriter::put(int number, OpenFile& file, std::string_view bytes) {
   if (!file.char_device && file.backend == Backend::kHost) {
     // A disk file: whole runs into the block buffer.
+    if (bytes.size() <= file.buffer.size() - file.fill) {
+      std::memcpy(file.buffer.data() + file.fill, bytes.data(), bytes.size());
+      file.fill += bytes.size();
+      return;
+    }
     const char* from = bytes.data();
     std::size_t left = bytes.size();
     while (left != 0) {
@@ -168,8 +173,9 @@ void LineWriter::write_line_end(int number, OpenFile& file) {
 
 void LineWriter::write_spaces(int number, int count) {
   OpenFile& file = writable(number);
+  int spaces = count <= 0 ? 0 : count < file.width ? count : count % file.width;
+  if (spaces == 0) return;
   static const std::string kSpaces(kDiskWidth, ' ');
-  int spaces = std::max(count, 0) % file.width;
   put(number, file, std::string_view(kSpaces).substr(0, static_cast<std::size_t>(spaces)));
 }
 
