@@ -46,6 +46,16 @@ struct LineSpecial {
 #endif
 };
 
+// The control codes, 0 to 31: a text without any is plain glyphs.
+struct Control {
+  static bool byte(unsigned char c) { return c < 32; }
+#if defined(__SSE2__)
+  static __m128i block(__m128i b) {
+    return _mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(31)), b);
+  }
+#endif
+};
+
 // NUL and 9 to 13: the bytes that stream mode does more with than copy.
 struct StreamSpecial {
   static bool byte(unsigned char c) { return c == 0 || (c >= 9 && c <= 13); }

@@ -22,7 +22,7 @@ constexpr int kOutputFile = 2;
     checkpoint();
     st.raw_line = run.reader.read_line(kInputFile, st.raw_storage);
     checkpoint();
-    show_raw_line(run.screen, st.raw_line);
+    show_raw_line(run.screen, st.raw_line, run.reader.last_line_plain());
     checkpoint();
     std::string_view clean = strip_leading_spaces(st.raw_line);
     checkpoint();

@@ -95,9 +95,13 @@ void show_work_screen(TextScreen& screen, std::string_view input_name,
   empty_line(screen);
 }
 
-void show_raw_line(TextScreen& screen, std::string_view raw) {
+void show_raw_line(TextScreen& screen, std::string_view raw, bool plain) {
   screen.move_to(kRawLineRow, 1);
-  screen.print(raw, false);
+  if (plain) {
+    screen.print_plain(raw);
+  } else {
+    screen.print(raw, false);
+  }
 }
 
 void show_length_warning(TextScreen& screen) {

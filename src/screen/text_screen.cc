@@ -167,6 +167,26 @@ void TextScreen::place_glyphs(std::string_view glyphs) {
   }
 }
 
+// The fit rule: a text that would run past the row starts on a new one.
+bool TextScreen::fit_needs_line_end(std::size_t length, int used, int width) const {
+  return used != 0 && length != 0 &&
+         (length >= kLongText || static_cast<int>(length) > width - used);
+}
+
+void TextScreen::print_plain(std::string_view text) {
+  if (echo_) listener_->echo(text);
+  if (stream_mode_) {
+    if (fit_needs_line_end(text.size(), (stream_column_ + 255) % 256, kStreamWidth)) {
+      stream_special('\r');
+    }
+    out_.write(text);
+    stream_column_ = static_cast<std::uint8_t>(stream_column_ + text.size());
+    return;
+  }
+  if (fit_needs_line_end(text.size(), column_ - 1, width_)) line_end();
+  place_glyphs(text);
+}
+
 void TextScreen::print(std::string_view text, bool line_end_after) {
   if (echo_) {
     listener_->echo(text);
@@ -176,11 +196,7 @@ void TextScreen::print(std::string_view text, bool line_end_after) {
     stream_print(text, line_end_after);
     return;
   }
-  int used = column_ - 1;
-  if (used != 0 && !text.empty() &&
-      (text.size() >= kLongText || static_cast<int>(text.size()) > width_ - used)) {
-    line_end();
-  }
+  if (fit_needs_line_end(text.size(), column_ - 1, width_)) line_end();
   // Runs of glyphs go into the cells a row at a time, which gives the same
   // cells as placing them one by one; the control codes act in between.
   const char* at = text.data();
@@ -270,9 +286,7 @@ void TextScreen::stream_special(std::uint8_t code) {
 }
 
 void TextScreen::stream_print(std::string_view text, bool line_end_after) {
-  int used = (stream_column_ + 255) % 256;
-  if (used != 0 && !text.empty() &&
-      (text.size() >= kLongText || static_cast<int>(text.size()) > kStreamWidth - used)) {
+  if (fit_needs_line_end(text.size(), (stream_column_ + 255) % 256, kStreamWidth)) {
     stream_special('\r');
   }
   // Runs of plain bytes go out at once; the 8-bit column wraps as it would

@@ -49,6 +49,9 @@ class TextScreen {
   void clear();
   void move_to(int row, int column);
   void print(std::string_view text, bool line_end);
+  // print without a line end, of a text known to hold no code below 32: the
+  // same cells and bytes, without looking for codes that act.
+  void print_plain(std::string_view text);
   void bell();
   // A teletype's handling of bytes, used for console output on the screen.
   void teletype(std::string_view bytes);
@@ -75,6 +78,7 @@ class TextScreen {
   void place_glyphs(std::string_view glyphs);
   void blank_rows(int first, int last);
   void stream_print(std::string_view text, bool line_end);
+  bool fit_needs_line_end(std::size_t length, int used, int width) const;
   void stream_special(std::uint8_t code);
 
   int width_;

@@ -22,6 +22,9 @@ class LineReader {
   // view holds until the next read of the file. storage holds the line
   // otherwise, and is reused from call to call.
   std::string_view read_line(int number, std::string& storage);
+  // Whether the line last read holds no code below 32, so that it can be
+  // shown without looking at it again.
+  bool last_line_plain() const { return last_line_plain_; }
 
  private:
   std::unique_ptr<OpenFile> open_disk_file(const std::string& normalized_name);
@@ -32,6 +35,7 @@ class LineReader {
 
   OpenSteps& steps_;
   FileIo& io_;
+  bool last_line_plain_ = false;
 };
 
 }  // namespace glem2
