@@ -181,6 +181,20 @@ void LineWriter::write_spaces(int number, int count) {
 
 void LineWriter::write_text(int number, std::string_view text, bool line_end) {
   OpenFile& file = writable(number);
+  if (file.width == kDiskWidth && !file.char_device && file.backend == Backend::kHost &&
+      text.size() + 2 <= file.buffer.size() - file.fill) {
+    // The common case: a disk file whose block has room for the line and
+    // its CR LF, so no block write can fall inside.
+    char* to = file.buffer.data() + file.fill;
+    std::memcpy(to, text.data(), text.size());
+    to += text.size();
+    if (line_end) {
+      *to++ = '\r';
+      *to++ = '\n';
+    }
+    file.fill = static_cast<std::size_t>(to - file.buffer.data());
+    return;
+  }
   if (file.width < kDiskWidth) {
     int column = column_of(file);
     int room = file.width - column;
