@@ -42,6 +42,36 @@ struct StreamModel {
   }
 };
 
+// A text without codes below 32 gives the same cells, cursor and bytes
+// through print_plain as through print.
+void check_plain_print(const std::uint8_t* data, std::size_t size) {
+  std::string text;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] >= 32) text += static_cast<char>(data[i]);
+  }
+  for (bool stream : {false, true}) {
+    glem2::StringSink a_out, b_out;
+    glem2::TextScreen a(80, 25, a_out, stream), b(80, 25, b_out, stream);
+    for (glem2::TextScreen* screen : {&a, &b}) {
+      screen->clear();
+      screen->move_to(24, 1 + static_cast<int>(size % 80));
+    }
+    for (std::size_t at = 0; at < text.size(); at += 97) {
+      std::string_view piece = std::string_view(text).substr(at, 97);
+      a.print(piece, false);
+      b.print_plain(piece);
+    }
+    if (a_out.bytes() != b_out.bytes() || a.row() != b.row() || a.column() != b.column()) {
+      std::abort();
+    }
+    for (int r = 1; r <= 25; ++r) {
+      for (int c = 1; c <= 80; ++c) {
+        if (!(a.at(r, c) == b.at(r, c))) std::abort();
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -89,5 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   if (stream_out.bytes() != model.bytes) std::abort();
+  check_plain_print(data, size);
   return 0;
 }
