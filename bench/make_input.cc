@@ -22,9 +22,8 @@ class Random {
   std::uint64_t state_;
 };
 
-const char* const kWords[] = {"the",  "quick", "brown", "fox",  "jumps",  "over",
-                              "lazy", "dog",   "glem",  "margin", "screen", "line",
-                              "text", "file",  "tab",   "space"};
+const char* const kWords[] = {"the",  "quick",  "brown",  "fox",  "jumps", "over", "lazy", "dog",
+                              "glem", "margin", "screen", "line", "text",  "file", "tab",  "space"};
 
 std::string body(Random& random) {
   if (random.below(20) == 0) return "";
@@ -53,7 +52,8 @@ int main(int argc, char** argv) {
   long long written = 0;
   while (written < size) {
     std::string clean = body(random);
-    std::string line = std::string(random.below(7), ' ') + clean + std::string(random.below(5), ' ');
+    std::string line =
+        std::string(random.below(7), ' ') + clean + std::string(random.below(5), ' ');
     if (clean.empty() && random.below(2) == 0) line = std::string(random.below(30), ' ');
     input << line << "\r\n";
     reference << spaces << clean << "\r\n";

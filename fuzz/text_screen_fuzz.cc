@@ -10,7 +10,9 @@
 
 namespace {
 
-bool acts(unsigned char c) { return c == 7 || (c >= 9 && c <= 13) || (c >= 28 && c <= 31); }
+bool acts(unsigned char c) {
+  return c == 7 || (c >= 9 && c <= 13) || (c >= 28 && c <= 31);
+}
 
 // The stream rules, one byte at a time.
 struct StreamModel {
@@ -34,7 +36,8 @@ struct StreamModel {
   }
   void print(const std::string& text, bool line_end) {
     int used = (column + 255) % 256;
-    if (used != 0 && !text.empty() && (text.size() >= 256 || static_cast<int>(text.size()) > 80 - used)) {
+    if (used != 0 && !text.empty() &&
+        (text.size() >= 256 || static_cast<int>(text.size()) > 80 - used)) {
       put('\r');
     }
     for (char c : text) put(static_cast<unsigned char>(c));
@@ -109,8 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       stream.print(text, line_end);
       model.print(text, line_end);
       // One glyph printed where it fits lands under the cursor.
-      if (text.size() == 1 && !acts(static_cast<unsigned char>(text[0])) && column <= 80 && !line_end &&
-          row <= 24) {
+      if (text.size() == 1 && !acts(static_cast<unsigned char>(text[0])) && column <= 80 &&
+          !line_end && row <= 24) {
         if (screen.at(row, column).code != static_cast<unsigned char>(text[0])) std::abort();
       }
     }

@@ -72,7 +72,9 @@ struct StreamSpecial {
 // The ten codes that act on the screen instead of showing a glyph: 7, 9 to
 // 13 and 28 to 31.
 struct ScreenControl {
-  static bool byte(unsigned char c) { return c == 7 || (c >= 9 && c <= 13) || (c >= 28 && c <= 31); }
+  static bool byte(unsigned char c) {
+    return c == 7 || (c >= 9 && c <= 13) || (c >= 28 && c <= 31);
+  }
 #if defined(__SSE2__)
   static __m128i block(__m128i b) {
     auto within = [&](char low, char span) {

@@ -1,11 +1,14 @@
 #include "host/byte_sink.h"
 
-#include <cerrno>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace glem2 {
 
-FdSink::~FdSink() { flush(); }
+FdSink::~FdSink() {
+  flush();
+}
 
 void FdSink::write_through(std::string_view bytes) {
   flush();

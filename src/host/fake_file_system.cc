@@ -12,11 +12,13 @@ std::string parent_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char fold(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 bool equal_folded(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return fold(x) == fold(y); });
 }
 
 template <typename Map>
@@ -27,7 +29,9 @@ Cause injected(const Map& failures, const std::string& path) {
 
 }  // namespace
 
-FakeFileSystem::FakeFileSystem() { nodes_["/"] = Node{EntryType::kDirectory, "", next_inode_++}; }
+FakeFileSystem::FakeFileSystem() {
+  nodes_["/"] = Node{EntryType::kDirectory, "", next_inode_++};
+}
 
 void FakeFileSystem::add_directory(const std::string& path) {
   nodes_[path] = Node{EntryType::kDirectory, "", next_inode_++};
@@ -93,7 +97,9 @@ Opened FakeFileSystem::open(const std::string& path, bool writing) {
   return {handle, Cause::kNone};
 }
 
-Opened FakeFileSystem::open_read(const std::string& path) { return open(path, false); }
+Opened FakeFileSystem::open_read(const std::string& path) {
+  return open(path, false);
+}
 Opened FakeFileSystem::open_write(const std::string& path, bool append) {
   Opened opened = open(path, true);
   if (append && opened.handle >= 0) {
@@ -169,6 +175,8 @@ Cause FakeFileSystem::set_raw(int handle) {
   return fail_set_raw;
 }
 
-Cause FakeFileSystem::configure_serial(int, const SerialSettings&) { return Cause::kNone; }
+Cause FakeFileSystem::configure_serial(int, const SerialSettings&) {
+  return Cause::kNone;
+}
 
 }  // namespace glem2::host

@@ -1,9 +1,10 @@
 #include "host/key_events.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include "run/checkpoint.h"
 
@@ -73,7 +74,9 @@ void KeyEvents::raise(unsigned request) {
   changed_.notify_all();
 }
 
-void KeyEvents::drain_attention() { drain(attention_pipe_[0]); }
+void KeyEvents::drain_attention() {
+  drain(attention_pipe_[0]);
+}
 
 void KeyEvents::take_key(char key) {
   std::unique_lock<std::mutex> lock(mutex_);
@@ -168,9 +171,8 @@ std::string KeyEvents::take_typed_ahead() {
 
 std::optional<char> KeyEvents::read_byte() {
   std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] {
-    return !typed_.empty() || g_attention.load(std::memory_order_relaxed) != 0;
-  });
+  changed_.wait(
+      lock, [this] { return !typed_.empty() || g_attention.load(std::memory_order_relaxed) != 0; });
   if (typed_.empty()) return std::nullopt;
   char key = typed_.front();
   typed_.pop_front();

@@ -1,7 +1,5 @@
 #include "host/posix_file_system.h"
 
-#include <cerrno>
-#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -9,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <vector>
 
 namespace glem2::host {
@@ -19,21 +19,39 @@ namespace {
 // image) stand for a file held locked by another program.
 Cause cause_of_open(int error) {
   switch (error) {
-    case ENOENT: return Cause::kNotFound;
-    case ENOTDIR: return Cause::kPathNotFound;
-    case EAGAIN: case ETXTBSY: return Cause::kLocked;
-    case EACCES: case EPERM: case EISDIR: case EROFS: return Cause::kAccessDenied;
-    case EMFILE: case ENFILE: return Cause::kNoHandles;
-    case ENXIO: case ENODEV: return Cause::kNoSuchUnit;
-    case EIO: return Cause::kMediumError;
-    default: return Cause::kOther;
+    case ENOENT:
+      return Cause::kNotFound;
+    case ENOTDIR:
+      return Cause::kPathNotFound;
+    case EAGAIN:
+    case ETXTBSY:
+      return Cause::kLocked;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS:
+      return Cause::kAccessDenied;
+    case EMFILE:
+    case ENFILE:
+      return Cause::kNoHandles;
+    case ENXIO:
+    case ENODEV:
+      return Cause::kNoSuchUnit;
+    case EIO:
+      return Cause::kMediumError;
+    default:
+      return Cause::kOther;
   }
 }
 
 Cause cause_of_create(int error) {
   switch (error) {
-    case ENOSPC: case EDQUOT: case EMLINK: return Cause::kDirectoryFull;
-    default: return cause_of_open(error);
+    case ENOSPC:
+    case EDQUOT:
+    case EMLINK:
+      return Cause::kDirectoryFull;
+    default:
+      return cause_of_open(error);
   }
 }
 
@@ -42,20 +60,37 @@ Cause cause_of_create(int error) {
 // read; EROFS a write-protected medium.
 Cause cause_of_transfer(int error, bool char_device) {
   switch (error) {
-    case ENOSPC: case EDQUOT: return Cause::kMediumFull;
-    case EAGAIN: return char_device ? Cause::kDeviceNotReady : Cause::kLocked;
-    case ETIMEDOUT: return Cause::kDeviceNotReady;
-    case ENOMEDIUM: return Cause::kNotReady;
-    case EMEDIUMTYPE: return Cause::kUnknownMedia;
-    case EROFS: return Cause::kWriteProtected;
-    case EACCES: case EPERM: case EBADF: case EISDIR: return Cause::kAccessDenied;
-    case ENXIO: case ENODEV: return Cause::kNoSuchUnit;
-    case EIO: return char_device ? Cause::kDeviceFault : Cause::kMediumError;
-    default: return Cause::kMediumError;
+    case ENOSPC:
+    case EDQUOT:
+      return Cause::kMediumFull;
+    case EAGAIN:
+      return char_device ? Cause::kDeviceNotReady : Cause::kLocked;
+    case ETIMEDOUT:
+      return Cause::kDeviceNotReady;
+    case ENOMEDIUM:
+      return Cause::kNotReady;
+    case EMEDIUMTYPE:
+      return Cause::kUnknownMedia;
+    case EROFS:
+      return Cause::kWriteProtected;
+    case EACCES:
+    case EPERM:
+    case EBADF:
+    case EISDIR:
+      return Cause::kAccessDenied;
+    case ENXIO:
+    case ENODEV:
+      return Cause::kNoSuchUnit;
+    case EIO:
+      return char_device ? Cause::kDeviceFault : Cause::kMediumError;
+    default:
+      return Cause::kMediumError;
   }
 }
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char fold(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 bool equal_folded(const std::string& a, const char* b) {
   std::size_t i = 0;
@@ -67,21 +102,36 @@ bool equal_folded(const std::string& a, const char* b) {
 
 speed_t speed_constant(int speed) {
   switch (speed) {
-    case 75: return B75;
-    case 110: return B110;
-    case 150: return B150;
-    case 300: return B300;
-    case 600: return B600;
-    case 1200: return B1200;
-    case 1800: return B1800;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    default: return B0;
+    case 75:
+      return B75;
+    case 110:
+      return B110;
+    case 150:
+      return B150;
+    case 300:
+      return B300;
+    case 600:
+      return B600;
+    case 1200:
+      return B1200;
+    case 1800:
+      return B1800;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    case 9600:
+      return B9600;
+    case 19200:
+      return B19200;
+    case 38400:
+      return B38400;
+    case 57600:
+      return B57600;
+    case 115200:
+      return B115200;
+    default:
+      return B0;
   }
 }
 
@@ -156,7 +206,8 @@ Cause PosixFileSystem::create(const std::string& path) {
 
 void PosixFileSystem::remember(int handle) {
   struct stat info;
-  may_wait_[handle] = ::fstat(handle, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
+  may_wait_[handle] =
+      ::fstat(handle, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
 }
 
 bool PosixFileSystem::wait_readable(int handle) {

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <map>
 #include <termios.h>
+
+#include <map>
 
 #include "host/file_system.h"
 

@@ -10,8 +10,12 @@
 namespace glem2 {
 namespace {
 
-void on_break_signal(int) { KeyEvents::note_signal(attention::kBreak); }
-void on_resize_signal(int) { KeyEvents::note_signal(attention::kResize); }
+void on_break_signal(int) {
+  KeyEvents::note_signal(attention::kBreak);
+}
+void on_resize_signal(int) {
+  KeyEvents::note_signal(attention::kResize);
+}
 
 void on_crash_signal(int number) {
   emergency_restore();

@@ -1,13 +1,14 @@
 #include "host/terminal.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 namespace glem2 {
 namespace {
@@ -34,7 +35,8 @@ std::optional<Position> parse_report(std::string& bytes) {
   if (start == std::string::npos) return std::nullopt;
   int row = 0, column = 0;
   std::size_t i = start + 2;
-  while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') row = row * 10 + (bytes[i++] - '0');
+  while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9')
+    row = row * 10 + (bytes[i++] - '0');
   if (i >= bytes.size() || bytes[i++] != ';') return std::nullopt;
   while (i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9') {
     column = column * 10 + (bytes[i++] - '0');
@@ -46,7 +48,9 @@ std::optional<Position> parse_report(std::string& bytes) {
 
 }  // namespace
 
-bool Terminal::is_terminal(int fd) { return ::isatty(fd) == 1; }
+bool Terminal::is_terminal(int fd) {
+  return ::isatty(fd) == 1;
+}
 
 bool Terminal::open_controlling() {
   fd_ = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -116,7 +120,8 @@ void set_emergency_sequence(const std::string& sequence) {
 
 void emergency_restore() {
   if (g_sequence_length > 0) {
-    ssize_t ignored = ::write(g_sequence_fd, g_sequence, static_cast<std::size_t>(g_sequence_length));
+    ssize_t ignored =
+        ::write(g_sequence_fd, g_sequence, static_cast<std::size_t>(g_sequence_length));
     (void)ignored;
   }
   if (g_modes_saved) ::tcsetattr(g_modes_fd, TCSANOW, &g_saved_modes);

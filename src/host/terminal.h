@@ -1,8 +1,9 @@
 #pragma once
 
+#include <termios.h>
+
 #include <optional>
 #include <string>
-#include <termios.h>
 
 namespace glem2 {
 

@@ -8,7 +8,9 @@ namespace {
 AttentionHandler* g_handler = nullptr;
 }
 
-void set_attention_handler(AttentionHandler* handler) { g_handler = handler; }
+void set_attention_handler(AttentionHandler* handler) {
+  g_handler = handler;
+}
 
 void checkpoint_slow() {
   if (g_handler != nullptr) {

@@ -5,7 +5,9 @@ namespace {
 
 constexpr int kWordLimit = 9;
 
-bool is_separator(char c) { return c == ' ' || c == '\t'; }
+bool is_separator(char c) {
+  return c == ' ' || c == '\t';
+}
 
 std::string join_arguments(std::span<const char* const> arguments) {
   std::string joined;

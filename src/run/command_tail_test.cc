@@ -7,7 +7,9 @@
 namespace glem2 {
 namespace {
 
-std::string tail_of(std::vector<const char*> arguments) { return read_command_tail(arguments); }
+std::string tail_of(std::vector<const char*> arguments) {
+  return read_command_tail(arguments);
+}
 
 ArgumentSlots split(std::string_view tail) {
   ArgumentSlots slots;
@@ -37,7 +39,8 @@ class SplitCommandTail : public testing::TestWithParam<SplitCase> {};
 TEST_P(SplitCommandTail, FillsSlotsInOrder) {
   ArgumentSlots slots = split(GetParam().tail);
   for (int k = 1; k <= 9; ++k) {
-    std::string want = k <= static_cast<int>(GetParam().words.size()) ? GetParam().words[k - 1] : "";
+    std::string want =
+        k <= static_cast<int>(GetParam().words.size()) ? GetParam().words[k - 1] : "";
     EXPECT_EQ(slots[k], want) << "slot " << k;
   }
 }
@@ -46,10 +49,10 @@ INSTANTIATE_TEST_SUITE_P(
     Tails, SplitCommandTail,
     testing::Values(SplitCase{"", {}}, SplitCase{" \t \t ", {}}, SplitCase{"IN.TXT", {"IN.TXT"}},
                     SplitCase{"IN.TXT\tOUT.TXT   5", {"IN.TXT", "OUT.TXT", "5"}},
-                    SplitCase{"A,B", {"A,B"}},
-                    SplitCase{"\"MY FILE\"", {"\"MY", "FILE\""}},
+                    SplitCase{"A,B", {"A,B"}}, SplitCase{"\"MY FILE\"", {"\"MY", "FILE\""}},
                     SplitCase{"/X=1", {"/X=1"}}, SplitCase{"A\fB C", {"A\fB", "C"}},
-                    SplitCase{"1 2 3 4 5 6 7 8 9 10 11 12", {"1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+                    SplitCase{"1 2 3 4 5 6 7 8 9 10 11 12",
+                              {"1", "2", "3", "4", "5", "6", "7", "8", "9"}},
                     SplitCase{"\tA  ", {"A"}}));
 
 }  // namespace

@@ -65,6 +65,8 @@ std::string_view message_text(int number) {
   return "Unprintable error";
 }
 
-const char* RunError::what() const noexcept { return message_text(number_).data(); }
+const char* RunError::what() const noexcept {
+  return message_text(number_).data();
+}
 
 }  // namespace glem2

@@ -29,16 +29,23 @@ long double table_power(int place, unsigned digit, bool down) {
   long double& power = made[down][place][digit];
   if (!known[down][place][digit]) {
     const int steps[3] = {1, 8, 64};
-    std::string text = (down ? "1e-" : "1e") + std::to_string(steps[place] * static_cast<int>(digit));
+    std::string text =
+        (down ? "1e-" : "1e") + std::to_string(steps[place] * static_cast<int>(digit));
     power = std::strtold(text.c_str(), nullptr);
     known[down][place][digit] = true;
   }
   return power;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Reads the window one character at a time; past its end reads as '\0'.
 class Cursor {
@@ -142,7 +149,9 @@ void check_type_mark(char mark, bool whole, long double value) {
   }
 }
 
-bool is_type_mark(char c) { return c == '#' || c == '!' || c == '%' || c == '&'; }
+bool is_type_mark(char c) {
+  return c == '#' || c == '!' || c == '%' || c == '&';
+}
 
 double read_decimal(Cursor& in) {
   Decimal d;
@@ -191,7 +200,8 @@ double read_radix(std::string_view rest) {
   auto bits = static_cast<std::uint32_t>(negative ? (0x100000000ull - digits) : digits);
   char mark = in.peek();
   if (mark == '&') {
-    long double read = negative ? -static_cast<long double>(digits) : static_cast<long double>(digits);
+    long double read =
+        negative ? -static_cast<long double>(digits) : static_cast<long double>(digits);
     check_type_mark('&', any_digit, read);
     return static_cast<std::int32_t>(bits);
   }
@@ -205,7 +215,8 @@ double read_radix(std::string_view rest) {
 
 double number_value(std::string_view text) {
   std::size_t start = 0;
-  while (start < text.size() && (text[start] == ' ' || text[start] == '\t' || text[start] == '\n')) {
+  while (start < text.size() &&
+         (text[start] == ' ' || text[start] == '\t' || text[start] == '\n')) {
     ++start;
   }
   text.remove_prefix(start);

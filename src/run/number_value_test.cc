@@ -17,11 +17,13 @@ namespace {
 struct MarginCase {
   std::string text;
   double margin;
-  int spaces;        // -1: error 6 at the first line
-  int warns_at;      // shortest warning line; 0: any line; -1: never
+  int spaces;    // -1: error 6 at the first line
+  int warns_at;  // shortest warning line; 0: any line; -1: never
 };
 
-int spaces_for(int rounded) { return rounded < 0 ? 0 : rounded % 255; }
+int spaces_for(int rounded) {
+  return rounded < 0 ? 0 : rounded % 255;
+}
 
 int shortest_warning(float margin) {
   for (int length = 0; length <= 32767; ++length) {
@@ -79,10 +81,27 @@ TEST(NumberValue, FurtherCases) {
     double value;
   };
   for (const Case& c : std::vector<Case>{
-           {" 7", 7}, {"1 2 3", 123}, {"1\n2", 12}, {"+5", 5}, {"--5", 0}, {"-&H10", 0},
-           {"&H-10", -16}, {".5", 0.5}, {"5.", 5}, {"5E", 5}, {"E5", 0}, {"&HFFFFFFFF", -1},
-           {"&h1f", 31}, {"&o", 0}, {"&8", 0}, {"1e-400", 0}, {"-0", 0}, {"0.0E5000000000", 0},
-           {"1.5E+3", 1500}, {"25E-1", 2.5}, {"1,5", 1},
+           {" 7", 7},
+           {"1 2 3", 123},
+           {"1\n2", 12},
+           {"+5", 5},
+           {"--5", 0},
+           {"-&H10", 0},
+           {"&H-10", -16},
+           {".5", 0.5},
+           {"5.", 5},
+           {"5E", 5},
+           {"E5", 0},
+           {"&HFFFFFFFF", -1},
+           {"&h1f", 31},
+           {"&o", 0},
+           {"&8", 0},
+           {"1e-400", 0},
+           {"-0", 0},
+           {"0.0E5000000000", 0},
+           {"1.5E+3", 1500},
+           {"25E-1", 2.5},
+           {"1,5", 1},
            {"1234567890123456789", 1234567890123456700.0},
            {"123456789012345678999E-3", 123456789012345678000.0 / 1000.0},
        }) {
@@ -96,8 +115,13 @@ TEST(NumberValue, FurtherCases) {
 }
 
 TEST(RoundToInteger, TiesGoToEven) {
-  for (auto [value, rounded] : std::vector<std::pair<double, int>>{
-           {0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-2.5, -2}, {-32768.5, -32768}, {32767.4, 32767}}) {
+  for (auto [value, rounded] : std::vector<std::pair<double, int>>{{0.5, 0},
+                                                                   {1.5, 2},
+                                                                   {2.5, 2},
+                                                                   {3.5, 4},
+                                                                   {-2.5, -2},
+                                                                   {-32768.5, -32768},
+                                                                   {32767.4, 32767}}) {
     EXPECT_EQ(round_to_integer(value), rounded) << value;
   }
   EXPECT_EQ(error_of([] { round_to_integer(32767.5); }), 6);

@@ -1,12 +1,13 @@
 #include "run/session.h"
 
-#include <clocale>
-#include <cstring>
 #include <langinfo.h>
-#include <memory>
-#include <new>
 #include <sys/ioctl.h>
 #include <unistd.h>
+
+#include <clocale>
+#include <cstring>
+#include <memory>
+#include <new>
 
 #include "host/byte_sink.h"
 #include "host/key_events.h"
@@ -41,7 +42,7 @@ GlyphSet glyphs_of_locale() {
   std::setlocale(LC_CTYPE, "");
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0 ? GlyphSet::kUtf8
-                                                                   : GlyphSet::kAscii;
+                                                                  : GlyphSet::kAscii;
 }
 
 // The process's side of the run: terminal, keys, the printer echo, and the

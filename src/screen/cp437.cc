@@ -58,11 +58,20 @@ std::string utf8_of(char16_t unit) {
 
 char ascii_of(std::uint8_t code) {
   switch (code) {
-    case 201: case 187: case 200: case 188: return '+';
-    case 186: return '|';
-    case 205: return '-';
-    case 0: case 255: return ' ';
-    default: return (code >= 32 && code < 127) ? static_cast<char>(code) : '?';
+    case 201:
+    case 187:
+    case 200:
+    case 188:
+      return '+';
+    case 186:
+      return '|';
+    case 205:
+      return '-';
+    case 0:
+    case 255:
+      return ' ';
+    default:
+      return (code >= 32 && code < 127) ? static_cast<char>(code) : '?';
   }
 }
 

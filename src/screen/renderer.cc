@@ -26,8 +26,12 @@ Renderer::Renderer(const TextScreen& model, ByteSink& terminal, GlyphSet glyphs,
       columns_(columns),
       shadow_(static_cast<std::size_t>(model.width()) * model.height()) {}
 
-int Renderer::visible_rows() const { return std::min(rows_, model_.height()); }
-int Renderer::visible_columns() const { return std::min(columns_, model_.width()); }
+int Renderer::visible_rows() const {
+  return std::min(rows_, model_.height());
+}
+int Renderer::visible_columns() const {
+  return std::min(columns_, model_.width());
+}
 
 int Renderer::region_bottom(ScrollKind kind) const {
   int bottom = kind == ScrollKind::kWindow ? model_.height() - 1 : model_.height();

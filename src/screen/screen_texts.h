@@ -26,14 +26,16 @@ inline constexpr std::string_view kDonation1 =
     "         If you found this file useful,  please consider donating";
 inline constexpr std::string_view kDonation2 =
     "         a good file, or a couple of bucks to the VORNEX software";
-inline constexpr std::string_view kDonation3 = "                       fund at the address above.  ";
+inline constexpr std::string_view kDonation3 =
+    "                       fund at the address above.  ";
 inline constexpr std::string_view kVersion = "                                 GLEM Version 2";
 inline constexpr std::string_view kUsage1 = "                          Use command line arguments,";
 inline constexpr std::string_view kUsage2 =
     "                   GLEM2 FILENAME.IN [FILENAME.OUT] [margin]";
 inline constexpr std::string_view kUsage3 =
     "               If not specifed the out file will be FILEOUT.TXT,";
-inline constexpr std::string_view kUsage4 = "                      and there will be no left margin.";
+inline constexpr std::string_view kUsage4 =
+    "                      and there will be no left margin.";
 inline constexpr std::string_view kUsage5 =
     "             WARNING! The outfile will write over an existing file";
 inline constexpr std::string_view kUsage6 =

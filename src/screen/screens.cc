@@ -41,7 +41,9 @@ void move(TextScreen& screen, int row, int column) {
   screen.move_to(row, column);
 }
 
-void empty_line(TextScreen& screen) { line(screen, "", true); }
+void empty_line(TextScreen& screen) {
+  line(screen, "", true);
+}
 
 }  // namespace
 

@@ -16,13 +16,26 @@ class ScreensTest : public testing::Test {
     std::string text;
     for (int c = 1; c <= 80; ++c) {
       switch (screen.at(r, c).code) {
-        case 201: text += 'F'; break;
-        case 187: text += '7'; break;
-        case 200: text += 'L'; break;
-        case 188: text += 'J'; break;
-        case 186: text += '|'; break;
-        case 205: text += '='; break;
-        default: text += static_cast<char>(screen.at(r, c).code);
+        case 201:
+          text += 'F';
+          break;
+        case 187:
+          text += '7';
+          break;
+        case 200:
+          text += 'L';
+          break;
+        case 188:
+          text += 'J';
+          break;
+        case 186:
+          text += '|';
+          break;
+        case 205:
+          text += '=';
+          break;
+        default:
+          text += static_cast<char>(screen.at(r, c).code);
       }
     }
     return text.substr(0, text.find_last_not_of(' ') + 1);
@@ -113,7 +126,9 @@ TEST_F(ScreensTest, RawLinesOnRow24) {
   show_raw_line(screen, "ab\ncd");
   EXPECT_EQ(row(23), "ab");
   EXPECT_EQ(row(24), "cd");
-  show_raw_line(screen, "ab\x0c" "cd");
+  show_raw_line(screen,
+                "ab\x0c"
+                "cd");
   EXPECT_EQ(row(1), "cd");
   EXPECT_EQ(row(4), "");
 }

@@ -14,6 +14,8 @@ std::string char_text(int code) {
   return std::string(1, static_cast<char>(code));
 }
 
-std::string spaces(int count) { return repeat_char(count, ' '); }
+std::string spaces(int count) {
+  return repeat_char(count, ' ');
+}
 
 }  // namespace glem2

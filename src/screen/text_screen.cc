@@ -15,7 +15,6 @@ constexpr int kTabWidth = 8;
 // Stream mode has no display to take a width from.
 constexpr int kStreamWidth = 80;
 
-
 ScreenListener& quiet_listener() {
   static ScreenListener none;
   return none;

@@ -100,7 +100,10 @@ TEST_F(TextScreenTest, ControlCodesAct) {
   screen.move_to(25, 1);
   screen.print("bottom", false);
   screen.move_to(5, 5);
-  screen.print("ab\x0c" "cd", false);
+  screen.print(
+      "ab\x0c"
+      "cd",
+      false);
   EXPECT_EQ(row_text(1), "cd");
   EXPECT_EQ(row_text(5), "");
   EXPECT_EQ(row_text(25), "bottom");

@@ -22,19 +22,30 @@ std::unique_ptr<OpenFile> device_file(FileKind kind, FileMode mode, Backend back
   return file;
 }
 
-bool is_port(FileKind kind) { return kind == FileKind::kCom1 || kind == FileKind::kCom2; }
+bool is_port(FileKind kind) {
+  return kind == FileKind::kCom1 || kind == FileKind::kCom2;
+}
 
 FileKind kind_of(DeviceWord word) {
   switch (word) {
-    case DeviceWord::kKybd: return FileKind::kKybd;
-    case DeviceWord::kScrn: return FileKind::kScrn;
-    case DeviceWord::kCons: return FileKind::kCons;
-    case DeviceWord::kCom1: return FileKind::kCom1;
-    case DeviceWord::kCom2: return FileKind::kCom2;
-    case DeviceWord::kLpt1: return FileKind::kLpt1;
-    case DeviceWord::kLpt2: return FileKind::kLpt2;
-    case DeviceWord::kLpt3: return FileKind::kLpt3;
-    case DeviceWord::kPipe: break;
+    case DeviceWord::kKybd:
+      return FileKind::kKybd;
+    case DeviceWord::kScrn:
+      return FileKind::kScrn;
+    case DeviceWord::kCons:
+      return FileKind::kCons;
+    case DeviceWord::kCom1:
+      return FileKind::kCom1;
+    case DeviceWord::kCom2:
+      return FileKind::kCom2;
+    case DeviceWord::kLpt1:
+      return FileKind::kLpt1;
+    case DeviceWord::kLpt2:
+      return FileKind::kLpt2;
+    case DeviceWord::kLpt3:
+      return FileKind::kLpt3;
+    case DeviceWord::kPipe:
+      break;
   }
   throw RunError(err::kDeviceUnavailable);
 }
@@ -44,7 +55,7 @@ void open_port(OpenFile& file, FileKind port, OpenSteps& steps, DeviceAccess& ac
   std::string path = port_path(access, port);
   bool printer = !is_port(port);
   host::Opened opened = file.mode == FileMode::kReading ? steps.fs().open_read(path)
-                                                          : steps.fs().open_write(path, printer);
+                                                        : steps.fs().open_write(path, printer);
   if (opened.handle < 0) throw RunError(device_open_error(opened.cause));
   file.handle = opened.handle;
   file.identity = steps.fs().handle_identity(opened.handle);
@@ -120,7 +131,8 @@ host::SerialSettings parse_serial_options(std::string_view options) {
     settings.speed = value;
   }
   if (!fields[1].empty()) {
-    if (fields[1].size() != 1 || std::string_view("NEOSM").find(fields[1][0]) == std::string_view::npos) {
+    if (fields[1].size() != 1 ||
+        std::string_view("NEOSM").find(fields[1][0]) == std::string_view::npos) {
       throw bad();
     }
     settings.parity = fields[1][0];
@@ -204,14 +216,21 @@ std::unique_ptr<OpenFile> open_reserved(ReservedName name, FileMode mode, OpenSt
       path = port_path(access, FileKind::kCom2);
       break;
     case ReservedName::kPrn:
-    case ReservedName::kLpt1: path = port_path(access, FileKind::kLpt1); break;
-    case ReservedName::kLpt2: path = port_path(access, FileKind::kLpt2); break;
-    case ReservedName::kLpt3: path = port_path(access, FileKind::kLpt3); break;
-    default: break;
+    case ReservedName::kLpt1:
+      path = port_path(access, FileKind::kLpt1);
+      break;
+    case ReservedName::kLpt2:
+      path = port_path(access, FileKind::kLpt2);
+      break;
+    case ReservedName::kLpt3:
+      path = port_path(access, FileKind::kLpt3);
+      break;
+    default:
+      break;
   }
   bool append = name != ReservedName::kNul;
-  host::Opened opened = mode == FileMode::kReading ? steps.fs().open_read(path)
-                                                     : steps.fs().open_write(path, append);
+  host::Opened opened =
+      mode == FileMode::kReading ? steps.fs().open_read(path) : steps.fs().open_write(path, append);
   if (opened.handle < 0) throw RunError(device_open_error(opened.cause));
   file->handle = opened.handle;
   file->identity = steps.fs().handle_identity(opened.handle);
@@ -256,7 +275,8 @@ void FileIo::to_console(std::string_view bytes) {
 host::Transfer FileIo::write(OpenFile& file, const char* bytes, std::size_t size) {
   switch (file.backend) {
     case Backend::kScreen:
-      for (std::size_t i = 0; i < size; ++i) access_.screen->print(std::string_view(bytes + i, 1), false);
+      for (std::size_t i = 0; i < size; ++i)
+        access_.screen->print(std::string_view(bytes + i, 1), false);
       return {size, host::Cause::kNone};
     case Backend::kConsole:
       to_console(std::string_view(bytes, size));

@@ -26,7 +26,6 @@ struct DeviceAccess {
   std::function<std::optional<std::string>(const char*)> setting;
 };
 
-
 // The host path of a printer or serial port: GLEM2_LPT1 and the like, or
 // /dev/lp0 to /dev/lp2 and /dev/ttyS0, /dev/ttyS1.
 std::string port_path(const DeviceAccess& access, FileKind kind);

@@ -23,7 +23,9 @@ struct Row {
   std::string holds;  // what the output file holds afterwards, where it matters
 };
 
-void PrintTo(const Row& row, std::ostream* out) { *out << row.table_row; }
+void PrintTo(const Row& row, std::ostream* out) {
+  *out << row.table_row;
+}
 
 // Writes enough to make a block go out (or, on a device, a byte).
 void write_some(TextFixture& t) {
@@ -111,9 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, FailureTables,
     testing::Values(
         // Opening for reading.
-        Row{"directory missing", Stage::kOpenRead, Cause::kPathNotFound, false, 76, After::kNotBound, ""},
+        Row{"directory missing", Stage::kOpenRead, Cause::kPathNotFound, false, 76,
+            After::kNotBound, ""},
         Row{"locked or shared", Stage::kOpenRead, Cause::kLocked, false, 70, After::kNotBound, ""},
-        Row{"access refused", Stage::kOpenRead, Cause::kAccessDenied, false, 75, After::kNotBound, ""},
+        Row{"access refused", Stage::kOpenRead, Cause::kAccessDenied, false, 75, After::kNotBound,
+            ""},
         Row{"no handle left", Stage::kOpenRead, Cause::kNoHandles, false, 53, After::kNotBound, ""},
         Row{"any other", Stage::kOpenRead, Cause::kOther, false, 53, After::kNotBound, ""},
         // Reading.
@@ -126,30 +130,39 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"other medium failure", Stage::kRead, Cause::kMediumError, false, 57, After::kOpen, ""},
         // Creating.
         Row{"same file open", Stage::kCreate, Cause::kNone, false, 55, After::kNotBound, "old"},
-        Row{"directory missing", Stage::kCreate, Cause::kPathNotFound, false, 76, After::kNotBound, ""},
+        Row{"directory missing", Stage::kCreate, Cause::kPathNotFound, false, 76, After::kNotBound,
+            ""},
         Row{"existing, locked", Stage::kCreate, Cause::kLocked, false, 70, After::kNotBound, "old"},
-        Row{"existing, refused", Stage::kCreate, Cause::kAccessDenied, false, 75, After::kNotBound, "old"},
-        Row{"directory full", Stage::kCreate, Cause::kDirectoryFull, false, 67, After::kNotBound, ""},
+        Row{"existing, refused", Stage::kCreate, Cause::kAccessDenied, false, 75, After::kNotBound,
+            "old"},
+        Row{"directory full", Stage::kCreate, Cause::kDirectoryFull, false, 67, After::kNotBound,
+            ""},
         Row{"creation refused", Stage::kCreate, Cause::kOther, false, 75, After::kNotBound, ""},
         Row{"created, not found", Stage::kCreate, Cause::kNone, false, 53, After::kNotBound, ""},
         Row{"no handle left", Stage::kCreate, Cause::kNoHandles, false, 67, After::kNotBound, ""},
         // Writing.
-        Row{"medium full", Stage::kWrite, Cause::kMediumFull, false, 61, After::kClosed, std::string(98, 'x')},
+        Row{"medium full", Stage::kWrite, Cause::kMediumFull, false, 61, After::kClosed,
+            std::string(98, 'x')},
         Row{"write failure, lock", Stage::kWrite, Cause::kLocked, false, 70, After::kOpen, ""},
         Row{"write failure", Stage::kWrite, Cause::kAccessDenied, false, 75, After::kOpen, ""},
-        Row{"write failure, device", Stage::kWrite, Cause::kAccessDenied, true, 57, After::kOpen, ""},
+        Row{"write failure, device", Stage::kWrite, Cause::kAccessDenied, true, 57, After::kOpen,
+            ""},
         Row{"drive not ready", Stage::kWrite, Cause::kNotReady, false, 71, After::kOpen, ""},
         Row{"write-protected", Stage::kWrite, Cause::kWriteProtected, false, 70, After::kOpen, ""},
         Row{"unknown medium", Stage::kWrite, Cause::kUnknownMedia, false, 72, After::kOpen, ""},
-        Row{"other medium failure", Stage::kWrite, Cause::kMediumError, false, 57, After::kOpen, ""},
+        Row{"other medium failure", Stage::kWrite, Cause::kMediumError, false, 57, After::kOpen,
+            ""},
         Row{"device not ready", Stage::kWrite, Cause::kDeviceNotReady, true, 24, After::kOpen, ""},
         Row{"device fault", Stage::kWrite, Cause::kDeviceFault, true, 25, After::kOpen, ""},
         Row{"out of paper", Stage::kWrite, Cause::kOutOfPaper, true, 27, After::kOpen, ""},
         Row{"no such unit", Stage::kWrite, Cause::kNoSuchUnit, true, 68, After::kOpen, ""},
         // Closing: the file is closed and freed all the same.
-        Row{"medium full at the close", Stage::kClose, Cause::kMediumFull, false, 61, After::kClosed, ""},
-        Row{"write failure at the close", Stage::kClose, Cause::kAccessDenied, false, 75, After::kClosed, ""},
-        Row{"not ready at the close", Stage::kClose, Cause::kNotReady, false, 71, After::kClosed, ""}));
+        Row{"medium full at the close", Stage::kClose, Cause::kMediumFull, false, 61,
+            After::kClosed, ""},
+        Row{"write failure at the close", Stage::kClose, Cause::kAccessDenied, false, 75,
+            After::kClosed, ""},
+        Row{"not ready at the close", Stage::kClose, Cause::kNotReady, false, 71, After::kClosed,
+            ""}));
 
 }  // namespace
 }  // namespace glem2

@@ -11,22 +11,37 @@ namespace {
 constexpr std::size_t kBaseLength = 8;
 constexpr std::size_t kExtensionLength = 3;
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
+bool is_separator(char c) {
+  return c == '\\' || c == '/';
+}
 
 bool is_bad_name_char(char c) {
   if (static_cast<unsigned char>(c) < 32) return true;
   switch (c) {
-    case '"': case '+': case ',': case ':': case ';': case '<': case '=': case '>': case '[':
-    case ']': case '|':
+    case '"':
+    case '+':
+    case ',':
+    case ':':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '[':
+    case ']':
+    case '|':
       return true;
     default:
       return false;
   }
 }
 
-[[noreturn]] void bad_name() { throw RunError(err::kBadFileName); }
+[[noreturn]] void bad_name() {
+  throw RunError(err::kBadFileName);
+}
 
 // Builds one name from its drive-and-directory prefix, one typed character
 // at a time.
@@ -123,9 +138,15 @@ class NameBuilder {
 
 std::optional<DeviceName> device_of(std::string_view name) {
   static constexpr std::array<std::pair<std::string_view, DeviceWord>, 9> kWords = {{
-      {"KYBD", DeviceWord::kKybd}, {"SCRN", DeviceWord::kScrn}, {"CONS", DeviceWord::kCons},
-      {"COM1", DeviceWord::kCom1}, {"COM2", DeviceWord::kCom2}, {"LPT1", DeviceWord::kLpt1},
-      {"LPT2", DeviceWord::kLpt2}, {"LPT3", DeviceWord::kLpt3}, {"PIPE", DeviceWord::kPipe},
+      {"KYBD", DeviceWord::kKybd},
+      {"SCRN", DeviceWord::kScrn},
+      {"CONS", DeviceWord::kCons},
+      {"COM1", DeviceWord::kCom1},
+      {"COM2", DeviceWord::kCom2},
+      {"LPT1", DeviceWord::kLpt1},
+      {"LPT2", DeviceWord::kLpt2},
+      {"LPT3", DeviceWord::kLpt3},
+      {"PIPE", DeviceWord::kPipe},
   }};
   if (name.size() < 5 || name[4] != ':') return std::nullopt;
   std::string word;

@@ -5,7 +5,9 @@
 namespace glem2 {
 namespace {
 
-bool in_range(int number) { return number >= kFirstFileNumber && number <= kLastFileNumber; }
+bool in_range(int number) {
+  return number >= kFirstFileNumber && number <= kLastFileNumber;
+}
 
 }  // namespace
 
@@ -19,7 +21,9 @@ void FileTable::bind(int number, std::unique_ptr<OpenFile> file) {
   files_[number] = std::move(file);
 }
 
-void FileTable::unbound() { throw RunError(err::kBadFileNameOrNumber); }
+void FileTable::unbound() {
+  throw RunError(err::kBadFileNameOrNumber);
+}
 
 std::unique_ptr<OpenFile> FileTable::release(int number) {
   return in_range(number) ? std::move(files_[number]) : nullptr;

@@ -13,7 +13,6 @@ namespace {
 constexpr int kEndOfData = -1;
 constexpr char kCtrlZ = 26;
 
-
 void store(std::string& line, char c) {
   line += c;
   if (line.size() >= kLongestText) throw RunError(err::kIllegalFunctionCall);
@@ -125,8 +124,8 @@ std::string_view LineReader::read_line(int number, std::string& line) {
   } catch (const std::bad_alloc&) {
     throw RunError(err::kOutOfStringSpace);
   }
-  last_line_plain_ = find_first<Control>(line.data(), line.data() + line.size()) ==
-                     line.data() + line.size();
+  last_line_plain_ =
+      find_first<Control>(line.data(), line.data() + line.size()) == line.data() + line.size();
   return line;
 }
 

@@ -45,10 +45,14 @@ INSTANTIATE_TEST_SUITE_P(
                     LineCase{"A\r\nB", {"A", "B"}}, LineCase{"A\rB", {"A", "B"}},
                     LineCase{"A\r", {"A"}}, LineCase{"A\r\r\nB", {"A", "", "B"}},
                     LineCase{"\r\n", {""}}, LineCase{"A\nB\n", {"A\nB\n"}},
-                    LineCase{"A\n\rB\r\n", {"A\n\rB"}},
-                    LineCase{"A\n\n\r\nB", {"A\n\n\r\nB"}},
+                    LineCase{"A\n\rB\r\n", {"A\n\rB"}}, LineCase{"A\n\n\r\nB", {"A\n\n\r\nB"}},
                     LineCase{"A\r\n\nB", {"A", "\nB"}},
-                    LineCase{"A\r\n\x1a" "B\r\n", {"A"}}, LineCase{"A\x1a" "B", {"A"}},
+                    LineCase{"A\r\n\x1a"
+                             "B\r\n",
+                             {"A"}},
+                    LineCase{"A\x1a"
+                             "B",
+                             {"A"}},
                     LineCase{"A" + kNul + "B", {"AB"}}, LineCase{kNul + kNul + "\r\nX", {"", "X"}},
                     LineCase{kNul + kNul, {""}},
                     LineCase{"\t\f\",\x80\xff\r\n", {"\t\f\",\x80\xff"}}));
@@ -136,11 +140,15 @@ TEST(OpenForReading, FindsNamesWithoutRegardToCaseThroughDirectories) {
 
 TEST(OpenForReading, CharacterDevicesReadRawWithCtrlZAsData) {
   TextFixture t;
-  t.fs.add_char_device("/dev/tty9", "a\x1a" "b\r\n");
+  t.fs.add_char_device("/dev/tty9",
+                       "a\x1a"
+                       "b\r\n");
   t.fs.add_directory("/dev");
   t.reader.open_for_reading("/DEV/TTY9", 1);
   EXPECT_EQ(t.fs.set_raw_calls, 1);
-  EXPECT_EQ(t.reader.read_line(1), "a\x1a" "b");
+  EXPECT_EQ(t.reader.read_line(1),
+            "a\x1a"
+            "b");
   EXPECT_TRUE(t.table.get(1).char_device);
   EXPECT_EQ(t.table.get(1).buffer.size(), 1u);
   t.fs.fail_set_raw = host::Cause::kMediumError;

@@ -16,13 +16,18 @@ std::string_view line_end_of(FileKind kind) {
   switch (kind) {
     case FileKind::kScrn:
     case FileKind::kCom1:
-    case FileKind::kCom2: return "\r";
-    case FileKind::kKybd: return "";
-    default: return "\r\n";
+    case FileKind::kCom2:
+      return "\r";
+    case FileKind::kKybd:
+      return "";
+    default:
+      return "\r\n";
   }
 }
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
 
 }  // namespace
 
@@ -30,9 +35,8 @@ std::string LineWriter::created_path(const std::string& normalized_name,
                                      const std::string& path) const {
   std::string_view typed = last_component(typed_name_);
   std::string_view built = last_component(normalized_name);
-  if (typed.size() != built.size() ||
-      !std::equal(typed.begin(), typed.end(), built.begin(),
-                  [](char a, char b) { return upper(a) == b; })) {
+  if (typed.size() != built.size() || !std::equal(typed.begin(), typed.end(), built.begin(),
+                                                  [](char a, char b) { return upper(a) == b; })) {
     return path;
   }
   return path.substr(0, path.rfind('/') + 1) + std::string(typed);
@@ -53,9 +57,8 @@ void LineWriter::check_not_open(const std::string& normalized_name, const HostTa
 }
 
 std::unique_ptr<OpenFile> LineWriter::open_disk_file(const std::string& normalized_name) {
-  const OpenFile* same_name = steps_.table().find_if([&](const OpenFile& f) {
-    return f.is_disk() && f.normalized_name == normalized_name;
-  });
+  const OpenFile* same_name = steps_.table().find_if(
+      [&](const OpenFile& f) { return f.is_disk() && f.normalized_name == normalized_name; });
   if (same_name != nullptr) throw RunError(err::kFileAlreadyOpen);
   HostTarget target = steps_.resolve(normalized_name);
   if (target.reserved) {
@@ -198,8 +201,8 @@ void LineWriter::write_text(int number, std::string_view text, bool line_end) {
   if (file.width < kDiskWidth) {
     int column = column_of(file);
     int room = file.width - column;
-    if (column > 0 && (text.size() > kLongText || column > file.width ||
-                       room < static_cast<int>(text.size()))) {
+    if (column > 0 &&
+        (text.size() > kLongText || column > file.width || room < static_cast<int>(text.size()))) {
       write_line_end(number, file);
     }
   }

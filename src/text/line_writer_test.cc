@@ -8,9 +8,18 @@ namespace glem2 {
 namespace {
 
 TEST(WriteSpaces, CountsModuloTheWidth) {
-  for (auto [n, spaces] : std::vector<std::pair<int, std::size_t>>{
-           {-32768, 0}, {-1, 0}, {0, 0}, {5, 5}, {79, 79}, {80, 80}, {254, 254}, {255, 0},
-           {256, 1}, {300, 45}, {510, 0}, {32767, 127}}) {
+  for (auto [n, spaces] : std::vector<std::pair<int, std::size_t>>{{-32768, 0},
+                                                                   {-1, 0},
+                                                                   {0, 0},
+                                                                   {5, 5},
+                                                                   {79, 79},
+                                                                   {80, 80},
+                                                                   {254, 254},
+                                                                   {255, 0},
+                                                                   {256, 1},
+                                                                   {300, 45},
+                                                                   {510, 0},
+                                                                   {32767, 127}}) {
     TextFixture t;
     t.writer.create_for_writing("OUT.TXT", 2);
     t.writer.write_spaces(2, n);
@@ -159,11 +168,16 @@ TEST(WriteFailures, EachCauseGivesItsErrorAndLeavesTheFileAsTheTableSays) {
     int error;
   };
   for (const Case& c : std::vector<Case>{
-           {Cause::kLocked, false, 70},         {Cause::kAccessDenied, false, 75},
-           {Cause::kLocked, true, 57},          {Cause::kNotReady, false, 71},
-           {Cause::kWriteProtected, false, 70}, {Cause::kUnknownMedia, false, 72},
-           {Cause::kMediumError, false, 57},    {Cause::kDeviceNotReady, true, 24},
-           {Cause::kDeviceFault, true, 25},     {Cause::kOutOfPaper, true, 27},
+           {Cause::kLocked, false, 70},
+           {Cause::kAccessDenied, false, 75},
+           {Cause::kLocked, true, 57},
+           {Cause::kNotReady, false, 71},
+           {Cause::kWriteProtected, false, 70},
+           {Cause::kUnknownMedia, false, 72},
+           {Cause::kMediumError, false, 57},
+           {Cause::kDeviceNotReady, true, 24},
+           {Cause::kDeviceFault, true, 25},
+           {Cause::kOutOfPaper, true, 27},
            {Cause::kNoSuchUnit, true, 68},
        }) {
     TextFixture t;

@@ -31,9 +31,15 @@ std::string join(const std::string& directory, const std::string& entry) {
 
 std::optional<ReservedName> reserved_name_of(std::string_view component) {
   static constexpr std::array<std::pair<std::string_view, ReservedName>, 9> kNames = {{
-      {"NUL", ReservedName::kNul}, {"CON", ReservedName::kCon}, {"AUX", ReservedName::kAux},
-      {"PRN", ReservedName::kPrn}, {"COM1", ReservedName::kCom1}, {"COM2", ReservedName::kCom2},
-      {"LPT1", ReservedName::kLpt1}, {"LPT2", ReservedName::kLpt2}, {"LPT3", ReservedName::kLpt3},
+      {"NUL", ReservedName::kNul},
+      {"CON", ReservedName::kCon},
+      {"AUX", ReservedName::kAux},
+      {"PRN", ReservedName::kPrn},
+      {"COM1", ReservedName::kCom1},
+      {"COM2", ReservedName::kCom2},
+      {"LPT1", ReservedName::kLpt1},
+      {"LPT2", ReservedName::kLpt2},
+      {"LPT3", ReservedName::kLpt3},
   }};
   std::string_view base = component.substr(0, component.find('.'));
   for (const auto& [text, reserved] : kNames) {

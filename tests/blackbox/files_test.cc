@@ -2,9 +2,9 @@
 // file system.
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 #include <fstream>
-#include <unistd.h>
 
 #include "blackbox/harness.h"
 
@@ -165,7 +165,8 @@ class FullMedium : public testing::Test {
 
 TEST_F(FullMedium, InTheMiddleOfTheRun) {
   std::string content;
-  for (int i = 0; i < 2000; ++i) content += "  line " + std::to_string(i) + std::string(60, '.') + "\r\n";
+  for (int i = 0; i < 2000; ++i)
+    content += "  line " + std::to_string(i) + std::string(60, '.') + "\r\n";
   dir_.write("in.txt", content);
   RunResult result = run_glem2({"in.txt", (mount_point_ / "out.txt").string()}, in_dir(dir_));
   EXPECT_EQ(result.status, 61);

@@ -44,8 +44,19 @@ TEST(BadCommandLines, LongTailsEveryByteAndPunctuation) {
   many_words[0] = "in.txt";
   for (const Case& c : std::vector<Case>{
            {{std::string(5000, 'A')}, 53},  // cut to AAAAAAAA.AAA, which is not there
-           {{[] { std::string s; for (int i = 0; i < 2500; ++i) s += "A/"; return s; }()}, 64},
-           {{"in.txt", [] { std::string s; for (int i = 0; i < 2500; ++i) s += "B\\"; return s; }()}, 64},
+           {{[] {
+              std::string s;
+              for (int i = 0; i < 2500; ++i) s += "A/";
+              return s;
+            }()},
+            64},
+           {{"in.txt",
+             [] {
+               std::string s;
+               for (int i = 0; i < 2500; ++i) s += "B\\";
+               return s;
+             }()},
+            64},
            {{"in.txt", "out.txt", std::string(10000, '1')}, 6},
            {{"in.txt", "out.txt", std::string(10000, ' ') + "7"}, 0},
            {many_words, 0},

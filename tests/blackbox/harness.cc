@@ -52,7 +52,9 @@ void drain_into(int fd, std::string& into) {
 
 }  // namespace
 
-std::string binary_path() { return GLEM2_BINARY; }
+std::string binary_path() {
+  return GLEM2_BINARY;
+}
 
 TempDir::TempDir() {
   static std::atomic<int> counter{0};
@@ -76,9 +78,13 @@ void TempDir::write(const std::string& name, const std::string& content) const {
   out << content;
 }
 
-std::string TempDir::read(const std::string& name) const { return read_file(path_ / name); }
+std::string TempDir::read(const std::string& name) const {
+  return read_file(path_ / name);
+}
 
-bool TempDir::exists(const std::string& name) const { return fs::exists(path_ / name); }
+bool TempDir::exists(const std::string& name) const {
+  return fs::exists(path_ / name);
+}
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -182,12 +188,15 @@ TmuxPane::TmuxPane(const TempDir& dir, const std::string& command_line, int colu
   socket_ = "glem2-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
   // The pane keeps its screen after the program ends: the script waits.
   std::string script = "cd " + quote(dir_.string()) + " && " + before + "stty -g > stty.before; " +
-                       command_line + "; status=$?; stty -g > stty.after; echo $status > exit.status; sleep 600";
-  tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " +
-       std::to_string(rows) + " " + quote("env LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c " + quote(script)));
+                       command_line +
+                       "; status=$?; stty -g > stty.after; echo $status > exit.status; sleep 600";
+  tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+       " " + quote("env LANG=C.UTF-8 LC_ALL=C.UTF-8 sh -c " + quote(script)));
 }
 
-TmuxPane::~TmuxPane() { tmux("kill-server"); }
+TmuxPane::~TmuxPane() {
+  tmux("kill-server");
+}
 
 std::string TmuxPane::tmux(const std::string& arguments) {
   return shell_output("tmux -u -L " + socket_ + " " + arguments + " 2>/dev/null");
@@ -250,6 +259,8 @@ void TmuxPane::resize(int columns, int rows) {
   tmux("resize-window -x " + std::to_string(columns) + " -y " + std::to_string(rows));
 }
 
-std::string TmuxPane::stty_after() { return read_file(dir_ / "stty.after"); }
+std::string TmuxPane::stty_after() {
+  return read_file(dir_ / "stty.after");
+}
 
 }  // namespace glem2::blackbox

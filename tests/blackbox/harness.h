@@ -62,7 +62,8 @@ class TmuxPane {
   // Waits until the program has ended; returns its exit status.
   std::optional<int> wait_for_exit(std::chrono::seconds limit = std::chrono::seconds(20));
   // Waits until the screen shows the text somewhere.
-  bool wait_for_text(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(20));
+  bool wait_for_text(const std::string& text,
+                     std::chrono::seconds limit = std::chrono::seconds(20));
   std::vector<std::string> rows();  // trailing blanks removed
   std::string row(int number);      // counted from 1
   std::pair<int, int> cursor();     // (row, column), counted from 1

@@ -61,13 +61,15 @@ TEST(Interruption, SignalsAtRandomMomentsInStreamMode) {
     }
     EXPECT_EQ(result.status, 0) << context << result.err;
     expect_cut_at_a_line(dir.read("out.txt"), context);
-    bool was_broken = result.out.size() >= 7 && result.out.substr(result.out.size() - 7) == "*Break*";
+    bool was_broken =
+        result.out.size() >= 7 && result.out.substr(result.out.size() - 7) == "*Break*";
     if (was_broken) {
       ++broken;
     } else {
       EXPECT_TRUE(dir.read("out.txt") == big().output)
           << context << ": ended normally, so whole; standard output ended in "
-          << testing::PrintToString(result.out.substr(result.out.size() - std::min<std::size_t>(40, result.out.size())));
+          << testing::PrintToString(result.out.substr(
+                 result.out.size() - std::min<std::size_t>(40, result.out.size())));
     }
   }
   EXPECT_GT(broken, 10) << "most signals came during the run";
@@ -79,7 +81,8 @@ TEST(Interruption, SignalsAtRandomMomentsInATerminal) {
   for (int run = 0; run < 10; ++run) {
     TempDir dir;
     dir.write("in.txt", big().input);
-    TmuxPane pane(dir, glem2_command({"in.txt", "out.txt"}) + " < /dev/null & echo $! > pid; wait $!");
+    TmuxPane pane(dir,
+                  glem2_command({"in.txt", "out.txt"}) + " < /dev/null & echo $! > pid; wait $!");
     ASSERT_TRUE(pane.wait_for_text("Glemming"));
     std::this_thread::sleep_for(std::chrono::milliseconds(random() % 100));
     ::kill(std::stoi(read_file(dir / "pid")), run % 2 ? SIGINT : SIGHUP);

@@ -97,8 +97,8 @@ TEST(Keys, PrinterEchoIntoAFile) {
   TempDir dir;
   LiveInput input(dir);
   dir.write("printer", "");
-  TmuxPane pane(dir, "GLEM2_LPT1=" + (dir / "printer").string() + " " +
-                         glem2_command({"in.fif", "out.txt"}));
+  TmuxPane pane(
+      dir, "GLEM2_LPT1=" + (dir / "printer").string() + " " + glem2_command({"in.fif", "out.txt"}));
   ASSERT_TRUE(pane.wait_for_text("Glemming"));
   input.send("not echoed\r\n");
   ASSERT_TRUE(pane.wait_for_text("not echoed"));
@@ -138,7 +138,8 @@ TEST(Signals, ABreakFromOutsideInStreamMode) {
 TEST(Signals, ABreakInATerminalPutsTheTerminalBack) {
   TempDir dir;
   LiveInput input(dir);
-  TmuxPane pane(dir, glem2_command({"in.fif", "out.txt"}) + " & pid=$!; echo $pid > pid; wait $pid");
+  TmuxPane pane(dir,
+                glem2_command({"in.fif", "out.txt"}) + " & pid=$!; echo $pid > pid; wait $pid");
   ASSERT_TRUE(pane.wait_for_text("Glemming"));
   input.send("a line\r\n");
   ASSERT_TRUE(pane.wait_for_text("a line"));

@@ -13,7 +13,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string at(int column, const std::string& text) { return std::string(column - 1, ' ') + text; }
+std::string at(int column, const std::string& text) {
+  return std::string(column - 1, ' ') + text;
+}
 
 const std::string kBar = std::string(19, ' ');
 std::string bar(const char* corner_left, const char* corner_right) {
@@ -84,8 +86,8 @@ TEST(Screens, ARawLineOf80LeavesItsLastCharacterInColumn80) {
   TmuxPane pane(dir, glem2_command({"in.txt", "out.txt"}));
   ASSERT_EQ(pane.wait_for_exit(), 0);
   EXPECT_EQ(pane.row(1), at(30, "║       Glem        ║")) << "nothing scrolled";
-  EXPECT_EQ(pane.row(18), at(18, "P.O. Box 117, Quill Flats, Zedland 00917") +
-                              std::string(22, ' ') + "Z");
+  EXPECT_EQ(pane.row(18),
+            at(18, "P.O. Box 117, Quill Flats, Zedland 00917") + std::string(22, ' ') + "Z");
 }
 
 TEST(Screens, UsageScreen) {
@@ -99,7 +101,12 @@ TEST(Screens, UsageScreen) {
     return line;
   };
   std::vector<std::string> want(25, "");
-  want[3] = at(4, "╔" + [] { std::string s; for (int i = 0; i < 71; ++i) s += "═"; return s; }() + "╗");
+  want[3] = at(
+      4, "╔" + [] {
+        std::string s;
+        for (int i = 0; i < 71; ++i) s += "═";
+        return s;
+      }() + "╗");
   for (int r = 5; r <= 18; ++r) want[r - 1] = side;
   want[5] = inside(at(34, "GLEM Version 2"));
   want[7] = inside(at(27, "Use command line arguments,"));
@@ -111,7 +118,12 @@ TEST(Screens, UsageScreen) {
   want[14] = inside(at(34, "DUBO Software"));
   want[15] = inside(at(19, "P.O. Box 117, Quill Flats, Zedland, 00917"));
   want[16] = inside(at(19, "Hollow Lantern Exchange,   (000) 555-0142"));
-  want[18] = at(4, "╚" + [] { std::string s; for (int i = 0; i < 71; ++i) s += "═"; return s; }() + "╝");
+  want[18] = at(
+      4, "╚" + [] {
+        std::string s;
+        for (int i = 0; i < 71; ++i) s += "═";
+        return s;
+      }() + "╝");
   std::vector<std::string> rows = pane.rows();
   ASSERT_EQ(rows.size(), 25u);
   for (int r = 0; r < 25; ++r) EXPECT_EQ(rows[r], want[r]) << "row " << r + 1;
