@@ -246,6 +246,12 @@ Transfer PosixFileSystem::write(int handle, const char* bytes, std::size_t size)
 }
 
 Cause PosixFileSystem::truncate(int handle) {
+  // An empty file is cut already. Cutting it anyway would make some file
+  // systems (ext4) write the whole file out at the close.
+  struct stat info;
+  if (::fstat(handle, &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) {
+    return Cause::kNone;
+  }
   if (::ftruncate(handle, 0) == 0) return Cause::kNone;
   return errno == EINVAL ? Cause::kNone : cause_of_transfer(errno, false);
 }
