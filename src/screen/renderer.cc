@@ -88,7 +88,7 @@ void Renderer::emit_cells(std::string& out) {
   for (int row = 1; row <= visible_rows(); ++row) {
     int next_column = 0;  // where the terminal's cursor stands, if in this row
     for (int column = 1; column <= columns; ++column) {
-      const Cell& want = model_.at(row, column);
+      Cell want = model_.at(row, column);
       Cell& have = shadow(row, column);
       if (!want.known || (have.known && have == want)) continue;
       if (!colours_reset_) {

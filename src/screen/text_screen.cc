@@ -27,7 +27,9 @@ TextScreen::TextScreen(int width, int height, ByteSink& out, bool stream_mode)
       height_(height),
       out_(out),
       stream_mode_(stream_mode),
-      cells_(static_cast<std::size_t>(width) * height),
+      codes_(static_cast<std::size_t>(width) * height, ' '),
+      attrs_(codes_.size(), kAttribute),
+      known_(codes_.size(), 0),
       row_slot_(static_cast<std::size_t>(height)),
       listener_(&quiet_listener()) {
   for (int row = 0; row < height; ++row) row_slot_[row] = row;
@@ -54,12 +56,19 @@ void TextScreen::take_start_scroll() {
   scroll(ScrollKind::kWindow);
 }
 
+void TextScreen::set_cells(std::size_t at, const std::uint8_t* codes, std::size_t count) {
+  if (codes == nullptr) {
+    std::memset(&codes_[at], ' ', count);
+  } else {
+    std::memcpy(&codes_[at], codes, count);
+  }
+  std::memset(&attrs_[at], kAttribute, count);
+  std::memset(&known_[at], 1, count);
+}
+
 void TextScreen::blank_rows(int first, int last) {
-  Cell blank;
-  blank.known = true;
   for (int row = first; row <= last; ++row) {
-    auto start = cells_.begin() + static_cast<std::ptrdiff_t>(index(row, 1));
-    std::fill(start, start + width_, blank);
+    set_cells(index(row, 1), nullptr, static_cast<std::size_t>(width_));
   }
 }
 
@@ -84,22 +93,13 @@ void TextScreen::line_end() {
 void TextScreen::place(std::uint8_t code) {
   take_start_scroll();
   if (column_ > width_) line_end();
-  Cell& cell = cells_[index(row_, column_)];
-  cell.code = code;
-  cell.attr = kAttribute;
-  cell.known = true;
+  set_cells(index(row_, column_), &code, 1);
   ++column_;
 }
 
 void TextScreen::place_run(std::string_view text) {
   take_start_scroll();
-  Cell* cell = &cells_[index(row_, column_)];
-  for (char c : text) {
-    cell->code = static_cast<std::uint8_t>(c);
-    cell->attr = kAttribute;
-    cell->known = true;
-    ++cell;
-  }
+  set_cells(index(row_, column_), reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   column_ += static_cast<int>(text.size());
 }
 
@@ -258,8 +258,7 @@ void TextScreen::teletype(std::string_view bytes) {
           column_ = 1;
           teletype("\n");
         }
-        Cell& cell = cells_[index(row_, column_)];
-        cell = Cell{code, kAttribute, true};
+        set_cells(index(row_, column_), &code, 1);
         ++column_;
     }
   }

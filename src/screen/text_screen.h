@@ -62,7 +62,10 @@ class TextScreen {
   int column() const { return column_; }
   bool stream_mode() const { return stream_mode_; }
   int stream_column() const { return stream_column_; }
-  const Cell& at(int row, int column) const { return cells_[index(row, column)]; }
+  Cell at(int row, int column) const {
+    std::size_t i = index(row, column);
+    return Cell{codes_[i], attrs_[i], known_[i] != 0};
+  }
 
  private:
   std::size_t index(int row, int column) const {
@@ -73,6 +76,7 @@ class TextScreen {
   void scroll(ScrollKind kind);
   void line_end();
   void place(std::uint8_t code);
+  void set_cells(std::size_t at, const std::uint8_t* codes, std::size_t count);
   void place_run(std::string_view text);
   void act(std::uint8_t code);
   void place_glyphs(std::string_view glyphs);
@@ -85,7 +89,11 @@ class TextScreen {
   int height_;
   ByteSink& out_;
   bool stream_mode_;
-  std::vector<Cell> cells_;
+  // The cells, a field to an array, so that a run of glyphs is three block
+  // copies.
+  std::vector<std::uint8_t> codes_;
+  std::vector<std::uint8_t> attrs_;
+  std::vector<std::uint8_t> known_;
   // Where each row's cells are stored: a scroll turns this round instead of
   // moving every cell.
   std::vector<int> row_slot_;
