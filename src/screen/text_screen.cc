@@ -230,6 +230,8 @@ void TextScreen::move_to(int row, int column) {
 void TextScreen::bell() {
   listener_->before_bell();
   out_.write("\a");
+  // On the console the beep sounds now, not with the next frame.
+  if (!stream_mode_) out_.flush();
 }
 
 void TextScreen::teletype(std::string_view bytes) {

@@ -25,6 +25,12 @@ std::string_view line_end_of(FileKind kind) {
   }
 }
 
+// A disk file of the host that is not a character device: its bytes go
+// into the block as they are, and its line end is CR LF.
+bool is_plain_disk(const OpenFile& file) {
+  return file.is_disk() && !file.char_device && file.backend == Backend::kHost;
+}
+
 char upper(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 }
@@ -123,7 +129,7 @@ void LineWriter::block_write(int number, OpenFile& file) {
 }
 
 void LineWriter::put(int number, OpenFile& file, std::string_view bytes) {
-  if (!file.char_device && file.backend == Backend::kHost) {
+  if (is_plain_disk(file)) {
     // A disk file: whole runs into the block buffer.
     if (bytes.size() <= file.buffer.size() - file.fill) {
       std::memcpy(file.buffer.data() + file.fill, bytes.data(), bytes.size());
@@ -178,14 +184,19 @@ void LineWriter::write_spaces(int number, int count) {
   OpenFile& file = writable(number);
   int spaces = count <= 0 ? 0 : count < file.width ? count : count % file.width;
   if (spaces == 0) return;
+  auto n = static_cast<std::size_t>(spaces);
+  if (is_plain_disk(file) && n <= file.buffer.size() - file.fill) {
+    std::memset(file.buffer.data() + file.fill, ' ', n);
+    file.fill += n;
+    return;
+  }
   static const std::string kSpaces(kDiskWidth, ' ');
-  put(number, file, std::string_view(kSpaces).substr(0, static_cast<std::size_t>(spaces)));
+  put(number, file, std::string_view(kSpaces).substr(0, n));
 }
 
 void LineWriter::write_text(int number, std::string_view text, bool line_end) {
   OpenFile& file = writable(number);
-  if (file.width == kDiskWidth && !file.char_device && file.backend == Backend::kHost &&
-      text.size() + 2 <= file.buffer.size() - file.fill) {
+  if (is_plain_disk(file) && text.size() + 2 <= file.buffer.size() - file.fill) {
     // The common case: a disk file whose block has room for the line and
     // its CR LF, so no block write can fall inside.
     char* to = file.buffer.data() + file.fill;
