@@ -1,5 +1,7 @@
 #include "blackbox/harness.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -170,6 +172,10 @@ void LiveInput::send(const std::string& bytes) {
 void LiveInput::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+LiveRun::LiveRun() : pane(dir, glem2_command({"in.fif", "out.txt"})) {
+  if (!pane.wait_for_text("Glemming")) ADD_FAILURE() << "the work screen never came";
 }
 
 std::string glem2_command(const std::vector<std::string>& args) {

@@ -92,6 +92,14 @@ class LiveInput {
   int fd_ = -1;
 };
 
+// glem2 in a pane converting a FIFO, with the work screen up.
+struct LiveRun {
+  LiveRun();
+  TempDir dir;
+  LiveInput input{dir};
+  TmuxPane pane;
+};
+
 // The shell command that runs glem2 with these arguments.
 std::string glem2_command(const std::vector<std::string>& args);
 

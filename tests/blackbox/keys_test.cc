@@ -39,10 +39,8 @@ TEST(Keys, BreakWhileWaitingForTheKeyboard) {
 }
 
 TEST(Keys, ThePauseHoldsTheRunUntilALetterThatGoesNowhere) {
-  TempDir dir;
-  LiveInput input(dir);
-  TmuxPane pane(dir, glem2_command({"in.fif", "out.txt"}));
-  ASSERT_TRUE(pane.wait_for_text("Glemming"));
+  LiveRun run;
+  auto& [dir, input, pane] = run;
   pane.send_keys({"C-s"});
   std::this_thread::sleep_for(200ms);
   input.send("during the pause\r\n");
@@ -78,10 +76,8 @@ TEST(Keys, TheLetterThatEndsAPauseDoesNotReachTheKeyboard) {
 }
 
 TEST(Keys, TheBreakKeyDuringThePauseOnlyEndsIt) {
-  TempDir dir;
-  LiveInput input(dir);
-  TmuxPane pane(dir, glem2_command({"in.fif", "out.txt"}));
-  ASSERT_TRUE(pane.wait_for_text("Glemming"));
+  LiveRun run;
+  auto& [dir, input, pane] = run;
   pane.send_keys({"C-s"});
   std::this_thread::sleep_for(200ms);
   pane.send_keys({"C-c"});

@@ -131,10 +131,8 @@ TEST(Screens, UsageScreen) {
 }
 
 TEST(Screens, RawLinesOfEightyAndEightyOneCharacters) {
-  TempDir dir;
-  LiveInput input(dir);
-  TmuxPane pane(dir, glem2_command({"in.fif", "out.txt"}));
-  ASSERT_TRUE(pane.wait_for_text("Glemming"));
+  LiveRun run;
+  auto& [dir, input, pane] = run;
   input.send(std::string(80, 'e') + "\r\n");
   ASSERT_TRUE(pane.wait_for_text(std::string(80, 'e')));
   EXPECT_EQ(pane.row(5), at(30, bar("╔", "╗")));
@@ -153,10 +151,8 @@ TEST(Screens, RawLinesOfEightyAndEightyOneCharacters) {
 }
 
 TEST(Screens, ControlCodesInARawLine) {
-  TempDir dir;
-  LiveInput input(dir);
-  TmuxPane pane(dir, glem2_command({"in.fif", "out.txt"}));
-  ASSERT_TRUE(pane.wait_for_text("Glemming"));
+  LiveRun run;
+  auto& [dir, input, pane] = run;
   input.send("a\tb\nsecond\r\n");
   ASSERT_TRUE(pane.wait_for_text("second"));
   EXPECT_EQ(pane.row(23), "a       b");
@@ -175,10 +171,8 @@ TEST(Screens, ControlCodesInARawLine) {
 }
 
 TEST(Screens, EscapeSequencesInTheInputAreShownNotObeyed) {
-  TempDir dir;
-  LiveInput input(dir);
-  TmuxPane pane(dir, glem2_command({"in.fif", "out.txt"}));
-  ASSERT_TRUE(pane.wait_for_text("Glemming"));
+  LiveRun run;
+  auto& [dir, input, pane] = run;
   input.send("\x1b[2J\x1b[H\x1b]0;owned\x1b\\\x1b[?1049h\r\n");
   ASSERT_TRUE(pane.wait_for_text("owned"));
   EXPECT_EQ(pane.row(24), "←[2J←[H←]0;owned←\\←[?1049h");
@@ -188,10 +182,8 @@ TEST(Screens, EscapeSequencesInTheInputAreShownNotObeyed) {
 }
 
 TEST(Screens, AResizedTerminalIsDrawnAgainFromTheModel) {
-  TempDir dir;
-  LiveInput input(dir);
-  TmuxPane pane(dir, glem2_command({"in.fif", "out.txt"}));
-  ASSERT_TRUE(pane.wait_for_text("Glemming"));
+  LiveRun run;
+  auto& [dir, input, pane] = run;
   pane.resize(60, 20);
   std::this_thread::sleep_for(300ms);
   pane.resize(90, 28);
