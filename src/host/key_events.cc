@@ -157,11 +157,6 @@ void KeyEvents::wait_while_paused() {
   changed_.wait(lock, [this] { return !paused_; });
 }
 
-bool KeyEvents::paused() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return paused_;
-}
-
 std::string KeyEvents::take_typed_ahead() {
   std::lock_guard<std::mutex> lock(mutex_);
   std::string keys(typed_.begin(), typed_.end());

@@ -35,7 +35,6 @@ class KeyEvents : public Keyboard {
 
   // Blocks while the pause holds.
   void wait_while_paused();
-  bool paused() const;
 
   // Keys still typed ahead, handed back to the terminal at the end.
   std::string take_typed_ahead();
@@ -58,7 +57,7 @@ class KeyEvents : public Keyboard {
   bool refresh_ = false;
   int attention_pipe_[2] = {-1, -1};
   std::thread thread_;
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<char> typed_;
   bool paused_ = false;

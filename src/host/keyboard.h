@@ -20,7 +20,7 @@ class Keyboard {
 };
 
 // Keys given in advance, for tests. They count as typed after any discard,
-// so a discard only counts.
+// so a discard leaves them.
 class ScriptedKeyboard : public Keyboard {
  public:
   explicit ScriptedKeyboard(std::string keys) : keys_(std::move(keys)) {}
@@ -29,8 +29,7 @@ class ScriptedKeyboard : public Keyboard {
     if (next_ >= keys_.size()) throw std::runtime_error("no more scripted keys");
     return keys_[next_++];
   }
-  void discard() override { ++discards; }
-  int discards = 0;
+  void discard() override {}
 
  private:
   std::string keys_;

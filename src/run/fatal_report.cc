@@ -19,21 +19,18 @@ std::string hex4(int value) {
 
 void write_report(RunContext& run, int number, int place) {
   run.host.out().write(report_text(number, place));
-  if (!run.host.output_is_console()) {
-    // The report went into a file or a pipe; say it where a person sees it.
-    run.host.err().write("glem2: " + std::string(message_text(number)) + "\n");
-    run.host.err().flush();
-  }
+  // The report went into a file or a pipe; say it where a person sees it.
+  if (!run.host.output_is_console()) tell_caller(run.host, number);
 }
 
 // Closes every open file, the highest number first; returns the first
 // error number met, or 0.
 int close_all_reporting(RunContext& run) {
   int first_error = 0;
-  std::vector<int> open = run.table.bound_numbers();
-  for (auto number = open.rbegin(); number != open.rend(); ++number) {
+  for (;;) {
     try {
-      run.writer.close_file(*number);
+      run.writer.close_all();
+      return first_error;
     } catch (const RunError& e) {
       // The failed file is closed and freed already, so the closing always
       // comes to an end.
@@ -41,7 +38,6 @@ int close_all_reporting(RunContext& run) {
       if (first_error == 0) first_error = e.number();
     }
   }
-  return first_error;
 }
 
 void wait_for_key(Keyboard& keyboard) {
@@ -68,6 +64,11 @@ std::string report_text(int number, int place) {
   text += hex4(place);
   text += "\r\n";
   return text;
+}
+
+void tell_caller(RunHost& host, int number) {
+  host.err().write("glem2: " + std::string(message_text(number)) + "\n");
+  host.err().flush();
 }
 
 void key_prompt(RunHost& host) {

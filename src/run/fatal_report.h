@@ -26,4 +26,7 @@ std::string report_text(int number, int place);
 
 void key_prompt(RunHost& host);
 
+// "glem2: " and the error's message on standard error, for whoever ran it.
+void tell_caller(RunHost& host, int number);
+
 }  // namespace glem2

@@ -3,7 +3,6 @@
 #include "run/checkpoint.h"
 #include "run/clean_line.h"
 #include "run/fatal_report.h"
-#include "run/messages.h"
 #include "run/number_value.h"
 #include "run/run_error.h"
 #include "screen/screens.h"
@@ -103,10 +102,7 @@ void finish_path(RunContext& run) {
   st.trap_state = TrapState::kHandling;
   st.place = place::kEndRun;
   try {
-    std::vector<int> open = run.table.bound_numbers();
-    for (auto number = open.rbegin(); number != open.rend(); ++number) {
-      run.writer.close_file(*number);
-    }
+    run.writer.close_all();
   } catch (const RunError& e) {
     fatal_report(run, e.number());
   }
@@ -116,8 +112,7 @@ void finish_path(RunContext& run) {
     // The finish screen looks the same for every error; the caller still
     // learns what went wrong.
     run.host.out().flush();
-    run.host.err().write("glem2: " + std::string(message_text(st.trapped_error)) + "\n");
-    run.host.err().flush();
+    tell_caller(run.host, st.trapped_error);
     status = st.trapped_error;
   }
   run.host.out().flush();

@@ -242,6 +242,11 @@ void LineWriter::close_file(int number) {
   if (closed != host::Cause::kNone) throw RunError(write_error(closed, char_device));
 }
 
+void LineWriter::close_all() {
+  std::vector<int> open = steps_.table().bound_numbers();
+  for (auto number = open.rbegin(); number != open.rend(); ++number) close_file(*number);
+}
+
 void LineWriter::close_files(std::initializer_list<int> numbers) {
   for (auto number = std::rbegin(numbers); number != std::rend(numbers); ++number) {
     close_file(*number);

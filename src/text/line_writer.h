@@ -24,6 +24,9 @@ class LineWriter {
   // Closes one file with its buffer written out; an unbound number is no
   // error.
   void close_file(int number);
+  // Closes every open file, the highest number first. A failure raises its
+  // error once its own file is closed; the others stay open.
+  void close_all();
 
  private:
   OpenFile& writable(int number);
