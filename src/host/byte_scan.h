@@ -32,6 +32,33 @@ const char* find_first(const char* begin, const char* end) {
   return begin;
 }
 
+// Finds the end of [begin, end) after its last byte for which Test holds:
+// begin when there is none.
+template <typename Test>
+const char* find_end_of_last(const char* begin, const char* end) {
+#if defined(__SSE2__)
+  auto mask_at = [](const char* at) {
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    return static_cast<unsigned>(_mm_movemask_epi8(Test::block(block)));
+  };
+  for (; end - begin >= 16; end -= 16) {
+    if (unsigned mask = mask_at(end - 16)) return end - 16 + (32 - __builtin_clz(mask));
+  }
+#endif
+  while (end != begin && !Test::byte(static_cast<unsigned char>(end[-1]))) --end;
+  return end;
+}
+
+// Every byte but the space.
+struct NotSpace {
+  static bool byte(unsigned char c) { return c != ' '; }
+#if defined(__SSE2__)
+  static __m128i block(__m128i b) {
+    return _mm_xor_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(' ')), _mm_set1_epi8(-1));
+  }
+#endif
+};
+
 // NUL, LF, CR and Ctrl-Z: the bytes a line reader must look at one by one.
 struct LineSpecial {
   static bool byte(unsigned char c) { return c == 0 || c == 10 || c == 13 || c == 26; }

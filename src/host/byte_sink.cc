@@ -6,18 +6,22 @@
 
 namespace glem2 {
 
+FdSink::FdSink(int fd) : fd_(fd), buffer_(new char[kCapacity]) {
+  set_window(buffer_.get(), kCapacity);
+}
+
 FdSink::~FdSink() {
   flush();
 }
 
-void FdSink::write_through(std::string_view bytes) {
+void FdSink::overflow(std::string_view bytes) {
   flush();
   if (bytes.size() >= kCapacity) {
     send(bytes.data(), bytes.size());
     return;
   }
   std::memcpy(buffer_.get(), bytes.data(), bytes.size());
-  held_ = bytes.size();
+  set_window(buffer_.get() + bytes.size(), kCapacity - bytes.size());
 }
 
 void FdSink::send(const char* bytes, std::size_t size) {
@@ -31,8 +35,8 @@ void FdSink::send(const char* bytes, std::size_t size) {
 }
 
 void FdSink::flush() {
-  send(buffer_.get(), held_);
-  held_ = 0;
+  send(buffer_.get(), static_cast<std::size_t>(window() - buffer_.get()));
+  set_window(buffer_.get(), kCapacity);
 }
 
 }  // namespace glem2

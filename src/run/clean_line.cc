@@ -1,17 +1,18 @@
 #include "run/clean_line.h"
 
+#include "host/byte_scan.h"
+
 namespace glem2 {
 
 std::string_view strip_leading_spaces(std::string_view raw) {
-  std::size_t first = 0;
-  while (first < raw.size() && raw[first] == ' ') ++first;
-  return raw.substr(first);
+  const char* end = raw.data() + raw.size();
+  const char* first = find_first<NotSpace>(raw.data(), end);
+  return std::string_view(first, static_cast<std::size_t>(end - first));
 }
 
 std::string_view strip_trailing_spaces(std::string_view line) {
-  std::size_t end = line.size();
-  while (end > 0 && line[end - 1] == ' ') --end;
-  return line.substr(0, end);
+  const char* end = find_end_of_last<NotSpace>(line.data(), line.data() + line.size());
+  return std::string_view(line.data(), static_cast<std::size_t>(end - line.data()));
 }
 
 }  // namespace glem2

@@ -40,9 +40,7 @@ constexpr int kOutputFile = 2;
       st.spaces = round_to_integer(st.settings.margin);
       st.spaces_known = true;
     }
-    run.writer.write_spaces(kOutputFile, st.spaces);
-    run.writer.write_text(kOutputFile, "", false);
-    run.writer.write_text(kOutputFile, clean, true);
+    run.writer.write_margin_line(kOutputFile, st.spaces, clean);
     checkpoint();
   }
 }

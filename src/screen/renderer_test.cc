@@ -15,10 +15,6 @@ class MiniTerminal : public ByteSink {
       : rows_(rows), columns_(columns), cells_(rows, std::vector<std::string>(columns, " ")) {
     bottom_ = rows;
   }
-  void write(std::string_view bytes) override {
-    written += bytes;
-    for (std::size_t i = 0; i < bytes.size();) i = take(bytes, i);
-  }
   void flush() override { ++flushes; }
 
   std::string row(int r) const {
@@ -36,6 +32,10 @@ class MiniTerminal : public ByteSink {
   int flushes = 0;
 
  private:
+  void overflow(std::string_view bytes) override {
+    written += bytes;
+    for (std::size_t i = 0; i < bytes.size();) i = take(bytes, i);
+  }
   std::size_t take(std::string_view b, std::size_t i) {
     unsigned char c = static_cast<unsigned char>(b[i]);
     if (c == 0x1b) return escape(b, i);

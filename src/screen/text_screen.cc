@@ -271,7 +271,7 @@ void TextScreen::stream_special(std::uint8_t code) {
     case 0:
       return;
     case 9:
-      out_.write("\t");
+      out_.put('\t');
       stream_column_ = static_cast<std::uint8_t>(((stream_column_ + 8) & 248) + 1);
       return;
     case 10:
@@ -280,7 +280,7 @@ void TextScreen::stream_special(std::uint8_t code) {
       stream_column_ = 1;
       return;
     default:  // 11 and 12
-      out_.write(std::string_view(reinterpret_cast<const char*>(&code), 1));
+      out_.put(static_cast<char>(code));
       stream_column_ = 1;
   }
 }

@@ -180,11 +180,15 @@ void LineWriter::write_line_end(int number, OpenFile& file) {
   }
 }
 
+std::size_t LineWriter::spaces_for(const OpenFile& file, int count) {
+  int spaces = count <= 0 ? 0 : count < file.width ? count : count % file.width;
+  return static_cast<std::size_t>(spaces);
+}
+
 void LineWriter::write_spaces(int number, int count) {
   OpenFile& file = writable(number);
-  int spaces = count <= 0 ? 0 : count < file.width ? count : count % file.width;
-  if (spaces == 0) return;
-  auto n = static_cast<std::size_t>(spaces);
+  std::size_t n = spaces_for(file, count);
+  if (n == 0) return;
   if (is_plain_disk(file) && n <= file.buffer.size() - file.fill) {
     std::memset(file.buffer.data() + file.fill, ' ', n);
     file.fill += n;
@@ -219,6 +223,26 @@ void LineWriter::write_text(int number, std::string_view text, bool line_end) {
   }
   put(number, file, text);
   if (line_end && steps_.table().find(number) == &file) write_line_end(number, file);
+}
+
+void LineWriter::write_margin_line(int number, int count, std::string_view text) {
+  OpenFile& file = writable(number);
+  std::size_t n = spaces_for(file, count);
+  if (is_plain_disk(file) && n + text.size() + 2 <= file.buffer.size() - file.fill) {
+    // The whole line fits the block, so no block write can fall inside.
+    char* to = file.buffer.data() + file.fill;
+    std::memset(to, ' ', n);
+    to += n;
+    std::memcpy(to, text.data(), text.size());
+    to += text.size();
+    *to++ = '\r';
+    *to++ = '\n';
+    file.fill = static_cast<std::size_t>(to - file.buffer.data());
+    return;
+  }
+  write_spaces(number, count);
+  write_text(number, "", false);
+  write_text(number, text, true);
 }
 
 void LineWriter::close_file(int number) {

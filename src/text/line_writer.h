@@ -19,6 +19,9 @@ class LineWriter {
   void set_typed_name(std::string typed) { typed_name_ = std::move(typed); }
   void write_spaces(int number, int count);
   void write_text(int number, std::string_view text, bool line_end);
+  // One output line: the same bytes and errors as write_spaces(count), an
+  // empty write_text and write_text(text, true), one after the other.
+  void write_margin_line(int number, int count, std::string_view text);
   // Closes the files of the list, the last number first.
   void close_files(std::initializer_list<int> numbers);
   // Closes one file with its buffer written out; an unbound number is no
@@ -30,6 +33,7 @@ class LineWriter {
 
  private:
   OpenFile& writable(int number);
+  static std::size_t spaces_for(const OpenFile& file, int count);
   std::unique_ptr<OpenFile> open_disk_file(const std::string& normalized_name);
   void check_not_open(const std::string& normalized_name, const HostTarget& target);
   void put(int number, OpenFile& file, std::string_view bytes);

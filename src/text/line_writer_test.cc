@@ -234,6 +234,50 @@ TEST(WriteModes, ReadingFilesAndUnboundNumbers) {
   EXPECT_EQ(error_of([&] { t.writer.write_text(7, "x", true); }), 52);
 }
 
+TEST(WriteMarginLine, GivesTheBytesOfItsThreeSteps) {
+  // Lines of many lengths, so that some fit the block and some cross into
+  // the next one, written to a disk file, a character device and the
+  // printer with its width of 80.
+  auto write_all = [](LineWriter& writer, bool at_once) {
+    for (int i = 0; i < 300; ++i) {
+      int count = i % 7 == 0 ? 300 : i % 5;
+      std::string text(static_cast<std::size_t>(i * 37 % 301), static_cast<char>('a' + i % 26));
+      if (at_once) {
+        writer.write_margin_line(2, count, text);
+      } else {
+        writer.write_spaces(2, count);
+        writer.write_text(2, "", false);
+        writer.write_text(2, text, true);
+      }
+    }
+    writer.close_files({2});
+  };
+  for (std::string name : {"OUT.TXT", "/dev/ttyS0", "LPT1:"}) {
+    std::string content[2];
+    for (bool at_once : {false, true}) {
+      TextFixture t;
+      t.fs.add_directory("/dev");
+      t.fs.add_char_device("/dev/ttyS0");
+      t.fs.add_directory("/spool");
+      t.fs.add_file("/spool/lpt1", "");
+      t.settings["GLEM2_LPT1"] = "/spool/lpt1";
+      t.writer.create_for_writing(name, 2);
+      write_all(t.writer, at_once);
+      std::string path = name == "OUT.TXT" ? "/WORK/OUT.TXT"
+                         : name == "LPT1:" ? "/spool/lpt1"
+                                           : name;
+      content[at_once] = t.fs.content(path);
+    }
+    EXPECT_GT(content[0].size(), 40000u) << name;
+    EXPECT_EQ(content[1], content[0]) << name;
+  }
+  TextFixture t;
+  t.fs.add_file("/WORK/IN.TXT", "x");
+  t.reader.open_for_reading("IN.TXT", 1);
+  EXPECT_EQ(error_of([&] { t.writer.write_margin_line(1, 3, "x"); }), 54);
+  EXPECT_EQ(error_of([&] { t.writer.write_margin_line(7, 3, "x"); }), 52);
+}
+
 TEST(Devices, ScreenPrinterAndConsole) {
   TextFixture t;
   t.screen.clear();
