@@ -206,13 +206,14 @@ Cause PosixFileSystem::create(const std::string& path) {
 
 void PosixFileSystem::remember(int handle) {
   struct stat info;
-  may_wait_[handle] =
-      ::fstat(handle, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
+  Reading& reading = reading_[handle];
+  if (::fstat(handle, &info) != 0) return;
+  reading.ordinary = S_ISREG(info.st_mode);
+  reading.may_wait = !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
 }
 
-bool PosixFileSystem::wait_readable(int handle) {
-  auto known = may_wait_.find(handle);
-  if (wake_fd_ < 0 || known == may_wait_.end() || !known->second) return true;
+bool PosixFileSystem::wait_readable(const Reading& reading, int handle) {
+  if (wake_fd_ < 0 || !reading.may_wait) return true;
   pollfd fds[2] = {{handle, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
   while (::poll(fds, 2, -1) < 0) {
     if (errno != EINTR) return true;
@@ -220,14 +221,28 @@ bool PosixFileSystem::wait_readable(int handle) {
   return fds[1].revents == 0 || fds[0].revents != 0;
 }
 
+// A file is read in blocks of one size, its buffer's, so the first read
+// fixes the size of the blocks read ahead.
+ReadAhead* PosixFileSystem::read_ahead(Reading& reading, int handle, std::size_t size) {
+  if (!reading.ordinary) return nullptr;
+  if (!reading.ahead && size > 1) reading.ahead = std::make_unique<ReadAhead>(handle, size);
+  return reading.ahead && reading.ahead->block_size() == size ? reading.ahead.get() : nullptr;
+}
+
 Transfer PosixFileSystem::read(int handle, char* bytes, std::size_t size) {
-  if (!wait_readable(handle)) return {0, Cause::kInterrupted};
-  for (;;) {
-    ssize_t n = ::read(handle, bytes, size);
-    if (n >= 0) return {static_cast<std::size_t>(n), Cause::kNone};
-    if (errno == EINTR) return {0, Cause::kInterrupted};
-    return {0, cause_of_transfer(errno, is_char_device(handle))};
+  auto known = reading_.find(handle);
+  if (known != reading_.end()) {
+    if (ReadAhead* ahead = read_ahead(known->second, handle, size)) {
+      ReadAhead::Block block = ahead->next(bytes);
+      if (block.error == 0) return {block.count, Cause::kNone};
+      return {0, cause_of_transfer(block.error, false)};
+    }
+    if (!wait_readable(known->second, handle)) return {0, Cause::kInterrupted};
   }
+  ssize_t n = ::read(handle, bytes, size);
+  if (n >= 0) return {static_cast<std::size_t>(n), Cause::kNone};
+  if (errno == EINTR) return {0, Cause::kInterrupted};
+  return {0, cause_of_transfer(errno, is_char_device(handle))};
 }
 
 Transfer PosixFileSystem::write(int handle, const char* bytes, std::size_t size) {
@@ -262,7 +277,8 @@ Cause PosixFileSystem::close(int handle) {
     ::tcsetattr(handle, TCSANOW, &saved->second);
     saved_modes_.erase(saved);
   }
-  may_wait_.erase(handle);
+  // The reading thread stops before its handle goes.
+  reading_.erase(handle);
   if (::close(handle) == 0 || errno == EINTR) return Cause::kNone;
   return cause_of_transfer(errno, false);
 }

@@ -3,13 +3,17 @@
 #include <termios.h>
 
 #include <map>
+#include <memory>
 
 #include "host/file_system.h"
+#include "host/read_ahead.h"
 
 namespace glem2::host {
 
 // The real host. Reads from pipes, FIFOs and terminals wait in poll() beside
-// a wake-up descriptor, so that a break request can cut the wait short.
+// a wake-up descriptor, so that a break request can cut the wait short. An
+// ordinary file opened for reading is read ahead, block by block, from its
+// first read on.
 class PosixFileSystem : public FileSystem {
  public:
   // wake_fd: readable when the run has a request to act on; -1 for none.
@@ -33,15 +37,21 @@ class PosixFileSystem : public FileSystem {
   Cause configure_serial(int handle, const SerialSettings& settings) override;
 
  private:
-  bool wait_readable(int handle);
+  // What is known of a handle opened for reading, from its open on.
+  struct Reading {
+    bool may_wait = false;  // a pipe, FIFO or terminal
+    bool ordinary = false;  // an ordinary file, which is read ahead
+    std::unique_ptr<ReadAhead> ahead;
+  };
+
+  bool wait_readable(const Reading& reading, int handle);
+  ReadAhead* read_ahead(Reading& reading, int handle, std::size_t size);
 
   void remember(int handle);
 
   int wake_fd_;
   std::map<int, termios> saved_modes_;
-  // Handles whose reads may wait (pipes, FIFOs, terminals), known at the
-  // open so that a read of a disk file costs no more than the read.
-  std::map<int, bool> may_wait_;
+  std::map<int, Reading> reading_;
 };
 
 }  // namespace glem2::host

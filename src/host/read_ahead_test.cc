@@ -1,0 +1,96 @@
+#include "host/read_ahead.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace glem2::host {
+namespace {
+
+class ReadAheadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/read_ahead_XXXXXX";
+    int fd = ::mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    path_ = name;
+  }
+  void TearDown() override { ::unlink(path_.c_str()); }
+
+  void write_file(const std::string& bytes, bool append = false) {
+    std::ofstream(path_, append ? std::ios::app | std::ios::binary : std::ios::binary) << bytes;
+  }
+  int open_file() { return ::open(path_.c_str(), O_RDONLY); }
+
+  std::string path_;
+};
+
+std::string pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + i * 7 % 26);
+  return bytes;
+}
+
+TEST_F(ReadAheadTest, GivesTheBlocksOfTheFileInOrderThenTheEnd) {
+  // More blocks than the ring holds, and a short one at the end.
+  std::string bytes = pattern(512 * 300 + 77);
+  write_file(bytes);
+  int fd = open_file();
+  std::string read;
+  std::vector<std::size_t> counts;
+  {
+    ReadAhead ahead(fd, 512);
+    char block[512];
+    for (;;) {
+      ReadAhead::Block got = ahead.next(block);
+      ASSERT_EQ(got.error, 0);
+      counts.push_back(got.count);
+      if (got.count == 0) break;
+      read.append(block, got.count);
+    }
+    // Once the end has come, a read goes to the file again and finds what
+    // has been added since.
+    write_file("more", true);
+    ReadAhead::Block got = ahead.next(block);
+    EXPECT_EQ(std::string(block, got.count), "more");
+  }
+  ::close(fd);
+  EXPECT_EQ(read, bytes);
+  ASSERT_EQ(counts.size(), 302u);
+  EXPECT_EQ(counts[0], 512u);
+  EXPECT_EQ(counts[299], 512u);
+  EXPECT_EQ(counts[300], 77u);
+  EXPECT_EQ(counts[301], 0u);
+}
+
+TEST_F(ReadAheadTest, AFailedReadComesInItsPlace) {
+  int fd = ::open("/tmp", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  ReadAhead ahead(fd, 512);
+  char block[512];
+  EXPECT_EQ(ahead.next(block).error, EISDIR);
+  EXPECT_EQ(ahead.next(block).error, EISDIR) << "and again, straight from the file";
+  ::close(fd);
+}
+
+TEST_F(ReadAheadTest, StopsAtOnceWhenTheRunNoLongerReads) {
+  write_file(pattern(512 * 1000));
+  int fd = open_file();
+  for (int taken : {0, 1, 200}) {
+    ::lseek(fd, 0, SEEK_SET);
+    ReadAhead ahead(fd, 512);
+    char block[512];
+    for (int i = 0; i < taken; ++i) ASSERT_EQ(ahead.next(block).count, 512u);
+  }
+  ::close(fd);
+}
+
+}  // namespace
+}  // namespace glem2::host
