@@ -21,7 +21,6 @@ build=${BUILD_DIR:-$root/build}
 
 need=()
 command -v tmux >/dev/null || need+=(tmux)
-[ -x /usr/bin/time ] || need+=(time)
 $check_only || command -v gnuplot >/dev/null || need+=(gnuplot-nox)
 if ((${#need[@]})); then
   sudo=""
@@ -30,11 +29,12 @@ if ((${#need[@]})); then
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
 fi
 
-if [ ! -x "$build/glem2" ] || [ ! -x "$build/bench/make_input" ]; then
+if [ ! -x "$build/glem2" ] || [ ! -x "$build/bench/make_input" ] || [ ! -x "$build/bench/run_timed" ]; then
   cmake -S "$root" -B "$build" >/dev/null
 fi
-cmake --build "$build" --target glem2 make_input -j "$(nproc)" >/dev/null
+cmake --build "$build" --target glem2 make_input run_timed -j "$(nproc)" >/dev/null
 glem2="$build/glem2"
+run_timed="$build/bench/run_timed"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/g2bench.XXXXXX")
 socket="g2bench$$"
@@ -60,35 +60,36 @@ if $check_only; then
   exit 1
 fi
 
-# One timed run, standard output to /dev/null: prints "seconds peak-KiB".
-# Wall time from the shell's clock, peak memory from time(1).
-timed() {
-  local start end
-  start=$EPOCHREALTIME
-  /usr/bin/time -f %M -o mem.txt "$@" >/dev/null
-  end=$EPOCHREALTIME
-  echo "$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f", e - s }') $(tail -n 1 mem.txt)"
+# One timed run: prints "seconds peak-KiB". Every tool writes a fresh
+# output file, and the dirty pages of the run before are on disk first, so
+# that no run pays for another's write-back.
+timed() {  # output-file stdout-file command...
+  rm -f "$1"
+  sync
+  shift
+  "$run_timed" "$@"
 }
 
 # glem2 in console mode: in an 80x25 tmux pane, timed inside the pane.
 console_run() {  # size
-  rm -f pane.txt
+  rm -f pane.txt console.out
+  sync
   tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
-    "env LANG=C.UTF-8 bash -c 's=\$EPOCHREALTIME; /usr/bin/time -f %M -o mem.txt $glem2 in$1.txt console.out $margin; e=\$EPOCHREALTIME; echo \$s \$e \$(tail -n 1 mem.txt) > pane.txt; tmux -L $socket wait-for -S ran'"
+    "env LANG=C.UTF-8 bash -c '$run_timed /dev/tty $glem2 in$1.txt console.out $margin > pane.txt; tmux -L $socket wait-for -S ran'"
   tmux -L "$socket" wait-for ran
   tmux -L "$socket" kill-server 2>/dev/null || true
-  awk '{ printf "%.6f %s\n", $2 - $1, $3 }' pane.txt
+  cat pane.txt
 }
 
 run_tool() {  # tool size
   local in="in$2.txt"
   case "$1" in
-    glem2) timed "$glem2" "$in" glem2.out "$margin" ;;
+    glem2) timed glem2.out /dev/null "$glem2" "$in" glem2.out "$margin" ;;
     glem2-console) console_run "$2" ;;
-    dd) timed dd if="$in" of=dd.out bs=512 status=none ;;
-    cat) timed sh -c "cat '$in' > cat.out" ;;
-    sed) timed sh -c "LC_ALL=C sed -e 's/^ *//' -e 's/ *\r\$/\r/' -e 's/^/   /' '$in' > sed.out" ;;
-    awk) timed sh -c "LC_ALL=C awk '{ sub(/\r\$/, \"\"); sub(/^ +/, \"\"); sub(/ +\$/, \"\"); printf \"   %s\r\n\", \$0 }' '$in' > awk.out" ;;
+    dd) timed dd.out /dev/null dd if="$in" of=dd.out bs=512 status=none ;;
+    cat) timed cat.out cat.out cat "$in" ;;
+    sed) LC_ALL=C timed sed.out sed.out sed -e 's/^ *//' -e 's/ *\r$/\r/' -e 's/^/   /' "$in" ;;
+    awk) LC_ALL=C timed awk.out awk.out awk '{ sub(/\r$/, ""); sub(/^ +/, ""); sub(/ +$/, ""); printf "   %s\r\n", $0 }' "$in" ;;
   esac
 }
 

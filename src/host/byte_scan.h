@@ -83,14 +83,72 @@ struct Control {
 #endif
 };
 
-// NUL and 9 to 13: the bytes that stream mode does more with than copy.
-struct StreamSpecial {
-  static bool byte(unsigned char c) { return c == 0 || (c >= 9 && c <= 13); }
+// Where a line's text ends (the first NUL, LF, CR or Ctrl-Z) and whether
+// any control code comes before that point, found in one pass.
+struct LineScan {
+  const char* stop;
+  bool plain;
+};
+
+inline LineScan scan_line(const char* begin, const char* end) {
+#if defined(__SSE2__)
+  if (end - begin >= 16) {
+    unsigned controls = 0;
+    auto look = [&](const char* at, unsigned skip) -> const char* {
+      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      unsigned special = static_cast<unsigned>(_mm_movemask_epi8(LineSpecial::block(block)));
+      unsigned control = static_cast<unsigned>(_mm_movemask_epi8(Control::block(block)));
+      special = special >> skip << skip;
+      control = control >> skip << skip;
+      if (special == 0) {
+        controls |= control;
+        return nullptr;
+      }
+      unsigned before = (1u << __builtin_ctz(special)) - 1;
+      controls |= control & before;
+      return at + __builtin_ctz(special);
+    };
+    for (; end - begin >= 16; begin += 16) {
+      if (const char* stop = look(begin, 0)) return {stop, controls == 0};
+    }
+    if (begin != end) {
+      // The last sixteen bytes, overlapping what was looked at already.
+      const char* last = end - 16;
+      if (const char* stop = look(last, static_cast<unsigned>(begin - last))) {
+        return {stop, controls == 0};
+      }
+    }
+    return {end, controls == 0};
+  }
+#endif
+  bool plain = true;
+  for (; begin != end; ++begin) {
+    auto c = static_cast<unsigned char>(*begin);
+    if (LineSpecial::byte(c)) break;
+    if (Control::byte(c)) plain = false;
+  }
+  return {begin, plain};
+}
+
+// The tab, which moves the stream column to its next stop.
+struct Tab {
+  static bool byte(unsigned char c) { return c == 9; }
+#if defined(__SSE2__)
+  static __m128i block(__m128i b) {
+    return _mm_cmpeq_epi8(b, _mm_set1_epi8(9));
+  }
+#endif
+};
+
+// NUL and 10 to 13: the bytes at which stream mode stops copying. A tab is
+// copied as it is and only moves the column.
+struct StreamBreak {
+  static bool byte(unsigned char c) { return c == 0 || (c >= 10 && c <= 13); }
 #if defined(__SSE2__)
   static __m128i block(__m128i b) {
     __m128i nul = _mm_cmpeq_epi8(b, _mm_setzero_si128());
-    __m128i shifted = _mm_sub_epi8(b, _mm_set1_epi8(9));
-    __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(4)), shifted);
+    __m128i shifted = _mm_sub_epi8(b, _mm_set1_epi8(10));
+    __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(3)), shifted);
     return _mm_or_si128(nul, low);
   }
 #endif

@@ -66,20 +66,26 @@ void ReadAhead::produce() {
 // Once the ring is full the thread sleeps until the run has taken half of
 // it, so that it is woken once per half ring and not once per block.
 bool ReadAhead::wait_for_room(std::uint64_t tail) {
-  if (tail - head_.load() < kSlots) return !stop_.load();
+  if (tail - seen_head_ < kSlots) return !stop_.load(std::memory_order_relaxed);
+  seen_head_ = head_.load();
+  if (tail - seen_head_ < kSlots) return !stop_.load();
   std::unique_lock<std::mutex> lock(mutex_);
   producer_waiting_.store(true);
   changed_.wait(lock, [&] { return stop_ || tail - head_.load() <= kRefillAt; });
   producer_waiting_.store(false);
+  seen_head_ = head_.load();
   return !stop_;
 }
 
 void ReadAhead::wait_for_block(std::uint64_t head) {
-  if (tail_.load() != head) return;
+  if (seen_tail_ != head) return;
+  seen_tail_ = tail_.load();
+  if (seen_tail_ != head) return;
   std::unique_lock<std::mutex> lock(mutex_);
   consumer_waiting_.store(true);
   changed_.wait(lock, [&] { return tail_.load() != head; });
   consumer_waiting_.store(false);
+  seen_tail_ = tail_.load();
 }
 
 ReadAhead::Block ReadAhead::next(char* bytes) {

@@ -46,13 +46,18 @@ class ReadAhead {
   std::size_t block_size_;
   std::unique_ptr<char[]> bytes_;
   std::unique_ptr<Block[]> blocks_;
-  std::atomic<std::uint64_t> head_{0};  // blocks taken by the run
-  std::atomic<std::uint64_t> tail_{0};  // blocks read from the file
-  std::atomic<bool> producer_waiting_{false};
-  std::atomic<bool> consumer_waiting_{false};
+  // Each side writes its own cache line and looks at the other's only when
+  // what it saw last has run out; the flags of a sleeper change rarely. So
+  // the lines seldom move between the cores.
+  alignas(64) std::atomic<std::uint64_t> head_{0};  // blocks taken by the run
+  std::uint64_t seen_tail_ = 0;                     // the run's last look at tail_
+  alignas(64) std::atomic<std::uint64_t> tail_{0};  // blocks read from the file
+  std::uint64_t seen_head_ = 0;                     // the reading thread's last look
+  alignas(64) std::atomic<bool> consumer_waiting_{false};
+  alignas(64) std::atomic<bool> producer_waiting_{false};
+  bool exhausted_ = false;  // the run has taken the last block read ahead
+  alignas(64) std::mutex mutex_;
   std::atomic<bool> stop_{false};  // set under mutex_, so that a sleeper sees it
-  bool exhausted_ = false;         // the run has taken the last block read ahead
-  std::mutex mutex_;
   std::condition_variable changed_;
   std::thread thread_;
 };

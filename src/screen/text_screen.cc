@@ -1,7 +1,6 @@
 #include "screen/text_screen.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "host/byte_scan.h"
 #include "run/run_error.h"
@@ -289,20 +288,31 @@ void TextScreen::stream_print(std::string_view text, bool line_end_after) {
   if (fit_needs_line_end(text.size(), (stream_column_ + 255) % 256, kStreamWidth)) {
     stream_special('\r');
   }
-  // Runs of plain bytes go out at once; the 8-bit column wraps as it would
-  // byte by byte.
+  // Runs up to the next byte that is more than copied go out at once.
   const char* at = text.data();
   const char* end = at + text.size();
   while (at != end) {
     const char* run = at;
-    at = find_first<StreamSpecial>(at, end);
+    at = find_first<StreamBreak>(at, end);
     if (at != run) {
       out_.write(std::string_view(run, static_cast<std::size_t>(at - run)));
-      stream_column_ = static_cast<std::uint8_t>(stream_column_ + (at - run));
+      advance_stream_column(run, at);
     }
     if (at != end) stream_special(static_cast<std::uint8_t>(*at++));
   }
   if (line_end_after) stream_special('\r');
+}
+
+// The 8-bit column moves and wraps as it would byte by byte: one for a
+// glyph, to one past the next multiple of eight for a tab.
+void TextScreen::advance_stream_column(const char* run, const char* end) {
+  for (;;) {
+    const char* tab = find_first<Tab>(run, end);
+    stream_column_ = static_cast<std::uint8_t>(stream_column_ + (tab - run));
+    if (tab == end) return;
+    stream_column_ = static_cast<std::uint8_t>(((stream_column_ + 8) & 248) + 1);
+    run = tab + 1;
+  }
 }
 
 }  // namespace glem2

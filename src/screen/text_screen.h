@@ -81,6 +81,7 @@ class TextScreen {
   void act(std::uint8_t code);
   void place_glyphs(std::string_view glyphs);
   void blank_rows(int first, int last);
+  void advance_stream_column(const char* run, const char* end);
   void stream_print(std::string_view text, bool line_end);
   bool fit_needs_line_end(std::size_t length, int used, int width) const;
   void stream_special(std::uint8_t code);

@@ -94,14 +94,9 @@ bool LineReader::take_whole_line(OpenFile& file, std::string_view& line) {
   if (file.end_of_data || file.char_device || !file.is_disk()) return false;
   const char* start = file.buffer.data() + file.index;
   const char* end = file.buffer.data() + file.fill;
-  // One scan for any control code finds the line end of a plain line; a
-  // line with other controls goes on to its end.
-  const char* stop = find_first<Control>(start, end);
-  last_line_plain_ = true;
-  if (stop != end && !LineSpecial::byte(static_cast<unsigned char>(*stop))) {
-    last_line_plain_ = false;
-    stop = find_first<LineSpecial>(stop, end);
-  }
+  LineScan scan = scan_line(start, end);
+  last_line_plain_ = scan.plain;
+  const char* stop = scan.stop;
   if (end - stop < 2 || stop[0] != '\r' || stop[1] != '\n') return false;
   auto length = static_cast<std::size_t>(stop - start);
   if (length >= kLongestText) return false;

@@ -1,0 +1,60 @@
+#include "host/byte_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+namespace glem2 {
+namespace {
+
+// Bytes near every edge of the tests, in texts around the sixteen-byte
+// steps of the scans, checked against a scan of one byte at a time.
+std::string random_text(std::mt19937& random) {
+  static const unsigned char kAlphabet[] = {0,  7,  9,  10, 11,  12,  13,  14,  26, 27,
+                                            28, 31, 32, 33, 'a', 127, 128, 200, 255};
+  std::size_t length = random() % 70;
+  std::string text(length, ' ');
+  for (char& c : text) {
+    if (random() % 3 != 0) c = static_cast<char>(kAlphabet[random() % sizeof kAlphabet]);
+  }
+  return text;
+}
+
+template <typename Test>
+const char* first_one_by_one(const char* begin, const char* end) {
+  while (begin != end && !Test::byte(static_cast<unsigned char>(*begin))) ++begin;
+  return begin;
+}
+
+template <typename Test>
+void expect_same_first(const std::string& text) {
+  const char* end = text.data() + text.size();
+  EXPECT_EQ(find_first<Test>(text.data(), end), first_one_by_one<Test>(text.data(), end));
+}
+
+TEST(ByteScanTest, AgreesWithAScanOfOneByteAtATime) {
+  std::mt19937 random(7);
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = random_text(random);
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    expect_same_first<LineSpecial>(text);
+    expect_same_first<Control>(text);
+    expect_same_first<StreamBreak>(text);
+    expect_same_first<ScreenControl>(text);
+    expect_same_first<NotSpace>(text);
+
+    const char* last = end;
+    while (last != begin && last[-1] == ' ') --last;
+    EXPECT_EQ(find_end_of_last<NotSpace>(begin, end), last);
+
+    const char* stop = first_one_by_one<LineSpecial>(begin, end);
+    LineScan scan = scan_line(begin, end);
+    EXPECT_EQ(scan.stop, stop);
+    EXPECT_EQ(scan.plain, first_one_by_one<Control>(begin, stop) == stop);
+  }
+}
+
+}  // namespace
+}  // namespace glem2
