@@ -110,8 +110,13 @@ void TextScreen::act(std::uint8_t code) {
   take_start_scroll();
   switch (code) {
     case 9:
+      // Spaces to the next tab stop, wrapping as one by one would.
       do {
-        place(' ');
+        if (column_ > width_) line_end();
+        int stop = column_ + kTabWidth - (column_ - 1) % kTabWidth;
+        int end = std::min(stop, width_ + 1);
+        set_cells(index(row_, column_), nullptr, static_cast<std::size_t>(end - column_));
+        column_ = end;
       } while ((column_ - 1) % kTabWidth != 0);
       break;
     case 10:

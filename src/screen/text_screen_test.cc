@@ -93,6 +93,19 @@ TEST_F(TextScreenTest, TabsStopEveryEightColumns) {
   screen.clear();
   screen.print(std::string(80, '.') + "\t", false);
   expect_cursor(2, 9);
+
+  // A row whose width is no multiple of eight: the tab's blanks run on
+  // into the next row up to its stop.
+  StringSink wide_out;
+  TextScreen wide(100, 25, wide_out, false);
+  wide.clear();
+  wide.move_to(3, 98);
+  wide.print("\tx", false);
+  EXPECT_EQ(wide.at(3, 100).code, ' ');
+  EXPECT_EQ(wide.at(4, 8).code, ' ');
+  EXPECT_EQ(wide.at(4, 9).code, 'x');
+  EXPECT_EQ(wide.row(), 4);
+  EXPECT_EQ(wide.column(), 10);
 }
 
 TEST_F(TextScreenTest, ControlCodesAct) {
