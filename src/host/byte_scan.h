@@ -6,6 +6,15 @@
 
 namespace glem2 {
 
+#if defined(__SSE2__)
+// One bit for each of the sixteen bytes from at for which Test holds.
+template <typename Test>
+unsigned mask_at(const char* at) {
+  __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  return static_cast<unsigned>(_mm_movemask_epi8(Test::block(block)));
+}
+#endif
+
 // Finds the first byte of [begin, end) for which Test holds. Where the
 // processor has SSE2 the bytes are looked at sixteen at a time by
 // Test::block; the hot loops of the line reader and of stream mode spend
@@ -14,17 +23,13 @@ template <typename Test>
 const char* find_first(const char* begin, const char* end) {
 #if defined(__SSE2__)
   if (end - begin >= 16) {
-    auto mask_at = [](const char* at) {
-      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      return static_cast<unsigned>(_mm_movemask_epi8(Test::block(block)));
-    };
     for (; end - begin >= 16; begin += 16) {
-      if (unsigned mask = mask_at(begin)) return begin + __builtin_ctz(mask);
+      if (unsigned mask = mask_at<Test>(begin)) return begin + __builtin_ctz(mask);
     }
     if (begin == end) return end;
     // The last sixteen bytes, overlapping what was looked at already.
     const char* last = end - 16;
-    unsigned mask = mask_at(last) >> (begin - last);
+    unsigned mask = mask_at<Test>(last) >> (begin - last);
     return mask != 0 ? begin + __builtin_ctz(mask) : end;
   }
 #endif
@@ -37,12 +42,8 @@ const char* find_first(const char* begin, const char* end) {
 template <typename Test>
 const char* find_end_of_last(const char* begin, const char* end) {
 #if defined(__SSE2__)
-  auto mask_at = [](const char* at) {
-    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    return static_cast<unsigned>(_mm_movemask_epi8(Test::block(block)));
-  };
   for (; end - begin >= 16; end -= 16) {
-    if (unsigned mask = mask_at(end - 16)) return end - 16 + (32 - __builtin_clz(mask));
+    if (unsigned mask = mask_at<Test>(end - 16)) return end - 16 + (32 - __builtin_clz(mask));
   }
 #endif
   while (end != begin && !Test::byte(static_cast<unsigned char>(end[-1]))) --end;
@@ -95,9 +96,8 @@ inline LineScan scan_line(const char* begin, const char* end) {
   if (end - begin >= 16) {
     unsigned controls = 0;
     auto look = [&](const char* at, unsigned skip) -> const char* {
-      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-      unsigned special = static_cast<unsigned>(_mm_movemask_epi8(LineSpecial::block(block)));
-      unsigned control = static_cast<unsigned>(_mm_movemask_epi8(Control::block(block)));
+      unsigned special = mask_at<LineSpecial>(at);
+      unsigned control = mask_at<Control>(at);
       special = special >> skip << skip;
       control = control >> skip << skip;
       if (special == 0) {
