@@ -6,22 +6,23 @@
 
 namespace glem2 {
 
-FdSink::FdSink(int fd) : fd_(fd), buffer_(new char[kCapacity]) {
-  set_window(buffer_.get(), kCapacity);
+FdSink::FdSink(int fd, std::size_t capacity)
+    : fd_(fd), capacity_(capacity), buffer_(new char[capacity]) {
+  set_window(buffer_.get(), capacity_);
 }
 
 FdSink::~FdSink() {
-  flush();
+  send(buffer_.get(), held());
 }
 
 void FdSink::overflow(std::string_view bytes) {
   flush();
-  if (bytes.size() >= kCapacity) {
+  if (bytes.size() >= capacity_) {
     send(bytes.data(), bytes.size());
     return;
   }
   std::memcpy(buffer_.get(), bytes.data(), bytes.size());
-  set_window(buffer_.get() + bytes.size(), kCapacity - bytes.size());
+  set_window(buffer_.get() + bytes.size(), capacity_ - bytes.size());
 }
 
 void FdSink::send(const char* bytes, std::size_t size) {
@@ -35,8 +36,17 @@ void FdSink::send(const char* bytes, std::size_t size) {
 }
 
 void FdSink::flush() {
-  send(buffer_.get(), static_cast<std::size_t>(window() - buffer_.get()));
-  set_window(buffer_.get(), kCapacity);
+  pass_gate();
+  send(buffer_.get(), held());
+  set_window(buffer_.get(), capacity_);
+}
+
+std::size_t FdSink::held() const {
+  return static_cast<std::size_t>(window() - buffer_.get());
+}
+
+void FdSink::take_back(std::size_t held) {
+  set_window(buffer_.get() + held, capacity_ - held);
 }
 
 }  // namespace glem2

@@ -7,6 +7,14 @@
 
 namespace glem2 {
 
+// Told before a sink sends its bytes on, so that nothing goes out ahead of
+// what must go first. It may throw; the sink then still holds its bytes.
+class SendGate {
+ public:
+  virtual ~SendGate() = default;
+  virtual void before_send() = 0;
+};
+
 // A destination for bytes, such as standard output. A sink with a buffer
 // lends its free part as a window, so that the many small texts of a run
 // are copied in without a call.
@@ -31,6 +39,11 @@ class ByteSink {
     overflow(std::string_view(&byte, 1));
   }
   virtual void flush() = 0;
+  // The bytes taken and not yet sent on; a sink can go back to fewer of
+  // them while it has sent nothing.
+  virtual std::size_t held() const = 0;
+  virtual void take_back(std::size_t held) = 0;
+  void set_gate(SendGate* gate) { gate_ = gate; }
 
  protected:
   // Takes what does not fit the window.
@@ -40,8 +53,12 @@ class ByteSink {
     room_ = room;
   }
   char* window() const { return at_; }
+  void pass_gate() {
+    if (gate_ != nullptr) gate_->before_send();
+  }
 
  private:
+  SendGate* gate_ = nullptr;
   char* at_ = nullptr;
   std::size_t room_ = 0;
 };
@@ -49,7 +66,12 @@ class ByteSink {
 // Keeps what is written; tests read it back.
 class StringSink : public ByteSink {
  public:
-  void flush() override { ++flushes_; }
+  void flush() override {
+    pass_gate();
+    ++flushes_;
+  }
+  std::size_t held() const override { return bytes_.size(); }
+  void take_back(std::size_t held) override { bytes_.resize(held); }
   const std::string& bytes() const { return bytes_; }
   int flushes() const { return flushes_; }
   void reset() { bytes_.clear(); }
@@ -65,16 +87,19 @@ class StringSink : public ByteSink {
 // texts does not cost one system call each. A failed write is dropped.
 class FdSink final : public ByteSink {
  public:
-  explicit FdSink(int fd);
+  explicit FdSink(int fd, std::size_t capacity = kDefaultCapacity);
   ~FdSink() override;
   void flush() override;
+  std::size_t held() const override;
+  void take_back(std::size_t held) override;
 
  private:
-  static constexpr std::size_t kCapacity = 64 * 1024;
+  static constexpr std::size_t kDefaultCapacity = 64 * 1024;
   void overflow(std::string_view bytes) override;
   void send(const char* bytes, std::size_t size);
 
   int fd_;
+  std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;
 };
 

@@ -138,6 +138,7 @@ Transfer FakeFileSystem::read(int handle, char* bytes, std::size_t size) {
 Transfer FakeFileSystem::write(int handle, const char* bytes, std::size_t size) {
   ++writes;
   Handle& h = handles_.at(handle);
+  if (writes == failing_write) return {0, failing_write_cause};
   if (Cause cause = injected(fail_write, h.path); cause != Cause::kNone) return {0, cause};
   Node* node = node_of(handle);
   std::size_t count = node->type == EntryType::kFile ? std::min(size, medium_room) : size;
@@ -155,7 +156,47 @@ Cause FakeFileSystem::truncate(int handle) {
   return Cause::kNone;
 }
 
+bool FakeFileSystem::write_later(int handle, const char* bytes, std::size_t size) {
+  if (late_writes_refused || !is_ordinary_file(handle)) return false;
+  ++late_hand_overs;
+  Late& late = late_[handle];
+  if (!late.state.failed) late.waiting.emplace_back(bytes, size);
+  if (late_writes_at_once) write_waiting(handle, late);
+  return true;
+}
+
+void FakeFileSystem::write_waiting(int handle, Late& late) {
+  for (; !late.waiting.empty(); late.waiting.pop_front()) {
+    const std::string& block = late.waiting.front();
+    Transfer sent = write(handle, block.data(), block.size());
+    if (sent.cause != Cause::kNone || sent.count < block.size()) {
+      late.state.failed = true;
+      late.state.failed_block = late.state.written;
+      late.state.size = block.size();
+      late.state.sent = sent;
+      late.waiting.clear();
+      return;
+    }
+    ++late.state.written;
+  }
+}
+
+LateWrites FakeFileSystem::late_writes(int handle, bool wait) {
+  auto late = late_.find(handle);
+  if (late == late_.end()) return {};
+  if (wait) write_waiting(handle, late->second);
+  return late->second.state;
+}
+
+bool FakeFileSystem::is_ordinary_file(int handle) {
+  return node_of(handle)->type == EntryType::kFile;
+}
+
 Cause FakeFileSystem::close(int handle) {
+  if (auto late = late_.find(handle); late != late_.end()) {
+    write_waiting(handle, late->second);
+    late_.erase(late);
+  }
   std::string path = handles_.at(handle).path;
   handles_.erase(handle);
   return injected(fail_close, path);

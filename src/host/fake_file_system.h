@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -51,6 +52,15 @@ class FakeFileSystem : public FileSystem {
   std::size_t medium_room = static_cast<std::size_t>(-1);
   // The largest read the host gives at once (to split reads arbitrarily).
   std::vector<std::size_t> read_sizes;
+  // The write numbered failing_write (from 1, counting every write) fails.
+  int failing_write = 0;
+  Cause failing_write_cause = Cause::kMediumError;
+  // Blocks handed over for a later write are written when the run waits
+  // for them, as late as it can learn of them, or with late_writes_at_once
+  // at the hand-over. late_writes_refused: every block is written at once.
+  bool late_writes_refused = false;
+  bool late_writes_at_once = false;
+  int late_hand_overs = 0;
   // Call counts, to show that nothing is written between blocks.
   int writes = 0;
   int truncations = 0;
@@ -68,6 +78,9 @@ class FakeFileSystem : public FileSystem {
   Cause create(const std::string& path) override;
   Transfer read(int handle, char* bytes, std::size_t size) override;
   Transfer write(int handle, const char* bytes, std::size_t size) override;
+  bool write_later(int handle, const char* bytes, std::size_t size) override;
+  LateWrites late_writes(int handle, bool wait) override;
+  bool is_ordinary_file(int handle) override;
   Cause truncate(int handle) override;
   Cause close(int handle) override;
   bool is_char_device(int handle) override;
@@ -77,12 +90,19 @@ class FakeFileSystem : public FileSystem {
 
  private:
   Opened open(const std::string& path, bool writing);
+  struct Late {
+    std::deque<std::string> waiting;
+    LateWrites state;
+  };
+
   Node* node_of(int handle);
+  void write_waiting(int handle, Late& late);
   std::string resolve_link(const std::string& path) const;
 
   std::map<std::string, Node> nodes_;
   std::map<std::string, std::string> links_;
   std::map<int, Handle> handles_;
+  std::map<int, Late> late_;
   std::string cwd_ = "/";
   int next_handle_ = 3;
   std::uint64_t next_inode_ = 1;

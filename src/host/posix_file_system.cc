@@ -88,6 +88,27 @@ Cause cause_of_transfer(int error, bool char_device) {
   }
 }
 
+// Writes all the bytes unless the host fails or takes no more.
+WriteBehind::Result write_fully(int fd, const char* bytes, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return {done, errno};
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return {done, 0};
+}
+
+// A medium that filled up after taking some of the bytes gave a short
+// count, not a failure.
+Transfer transfer_of(WriteBehind::Result result, bool char_device) {
+  if (result.error == 0) return {result.count, Cause::kNone};
+  Cause cause = cause_of_transfer(result.error, char_device);
+  return {result.count, result.count > 0 && cause == Cause::kMediumFull ? Cause::kNone : cause};
+}
+
 char fold(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 }
@@ -246,18 +267,40 @@ Transfer PosixFileSystem::read(int handle, char* bytes, std::size_t size) {
 }
 
 Transfer PosixFileSystem::write(int handle, const char* bytes, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(handle, bytes + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      Cause cause = cause_of_transfer(errno, is_char_device(handle));
-      return {done, done > 0 && cause == Cause::kMediumFull ? Cause::kNone : cause};
+  WriteBehind::Result result = write_fully(handle, bytes, size);
+  if (result.error == 0) return {result.count, Cause::kNone};
+  return transfer_of(result, is_char_device(handle));
+}
+
+bool PosixFileSystem::write_later(int handle, const char* bytes, std::size_t size) {
+  if (handle != last_behind_handle_) {
+    auto found = behind_.find(handle);
+    if (found == behind_.end()) {
+      if (!is_ordinary_file(handle)) return false;
+      auto writer = [handle](const char* from, std::size_t count) {
+        return write_fully(handle, from, count);
+      };
+      found = behind_.emplace(handle, std::make_unique<WriteBehind>(size, writer)).first;
     }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
+    last_behind_handle_ = handle;
+    last_behind_ = found->second.get();
   }
-  return {done, Cause::kNone};
+  last_behind_->hand_over(bytes, size);
+  return true;
+}
+
+LateWrites PosixFileSystem::late_writes(int handle, bool wait) {
+  auto found = behind_.find(handle);
+  if (found == behind_.end()) return {};
+  WriteBehind::Status status = wait ? found->second->settle() : found->second->status();
+  LateWrites late{status.written, status.failed, status.failed_block, status.size, {}};
+  if (status.failed) late.sent = transfer_of(status.result, false);
+  return late;
+}
+
+bool PosixFileSystem::is_ordinary_file(int handle) {
+  struct stat info;
+  return ::fstat(handle, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 Cause PosixFileSystem::truncate(int handle) {
@@ -277,8 +320,11 @@ Cause PosixFileSystem::close(int handle) {
     ::tcsetattr(handle, TCSANOW, &saved->second);
     saved_modes_.erase(saved);
   }
-  // The reading thread stops before its handle goes.
+  // The reading and writing threads stop before their handle goes; what
+  // was handed over is written first.
   reading_.erase(handle);
+  behind_.erase(handle);
+  if (handle == last_behind_handle_) last_behind_handle_ = -1;
   if (::close(handle) == 0 || errno == EINTR) return Cause::kNone;
   return cause_of_transfer(errno, false);
 }

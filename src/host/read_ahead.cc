@@ -1,27 +1,13 @@
 #include "host/read_ahead.h"
 
-#include <pthread.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
+#include "host/thread_signals.h"
+
 namespace glem2::host {
-namespace {
-
-// Breaks, hang-ups and resizes go to the threads that act on them; this one
-// only reads.
-void block_outside_signals() {
-  sigset_t outside;
-  sigfillset(&outside);
-  for (int sync : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) {
-    sigdelset(&outside, sync);
-  }
-  pthread_sigmask(SIG_BLOCK, &outside, nullptr);
-}
-
-}  // namespace
 
 ReadAhead::ReadAhead(int fd, std::size_t block_size)
     : fd_(fd),

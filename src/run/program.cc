@@ -17,6 +17,8 @@ constexpr int kOutputFile = 2;
 // 62 at the end of the input.
 [[noreturn]] void convert(RunContext& run) {
   RunState& st = run.state;
+  // Nothing else waits while the output is written behind the run.
+  if (run.reader.never_waits(kInputFile)) run.writer.allow_late_writes();
   for (;;) {
     checkpoint();
     st.raw_line = run.reader.read_line(kInputFile, st.raw_storage);
@@ -127,8 +129,15 @@ void run_program(RunContext& run, std::string_view command_tail, std::string_vie
     main_sequence(run, command_tail, typed_tail);
   } catch (const RunError& e) {
     st.trap_state = TrapState::kHandling;
-    st.last_error = e.number();
-    st.trapped_error = e.number();
+    int number = e.number();
+    try {
+      run.writer.end_late_writes();
+    } catch (const RunError& earlier) {
+      // A block written behind failed before this error was met.
+      number = earlier.number();
+    }
+    st.last_error = number;
+    st.trapped_error = number;
   }
   if (st.trapped_error != 0) finish_path(run);
   end_run(run);

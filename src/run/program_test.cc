@@ -159,6 +159,102 @@ TEST_F(ProgramTest, TheKeyPromptOnlyWhenBothEndsAreTheConsole) {
   EXPECT_EQ(host.errors(), "") << "the report is on the screen already";
 }
 
+// A run whose output is written behind it must show, write and end exactly
+// as a run that writes each block at once, wherever a block fails: late
+// blocks are learnt of only where the run waits for them (at the end, at a
+// flush), or at once at the next look.
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string errors;
+  std::string output;
+  std::vector<std::string> rows;
+  int row = 0;
+  int column = 0;
+  int handles = 0;
+  bool operator==(const Outcome&) const = default;
+};
+
+enum class Late { kRefused, kWhenWaited, kAtOnce };
+
+struct Failure {
+  int write = 0;  // the failing write, from 1; 0 for none
+  host::Cause cause = host::Cause::kNone;
+  std::size_t room = static_cast<std::size_t>(-1);
+};
+
+// Short lines first, then lines that wrap and scroll the window, an
+// over-length one among them, tabs and blank lines.
+std::string mixed_input() {
+  std::string content;
+  for (int i = 0; i < 70; ++i) {
+    std::size_t length = i < 12 ? 20 + i * 4 : (i % 5 == 0 ? 130 : 30 + i % 7 * 9);
+    std::string text(length, static_cast<char>('a' + i % 26));
+    text.replace(0, 4, std::to_string(1000 + i));
+    if (i % 6 == 0) text[length / 2] = '\t';
+    if (i % 11 == 0) text.clear();
+    content += std::string(static_cast<std::size_t>(i % 4), ' ') + text + "  \r\n";
+  }
+  return content;
+}
+
+Outcome run_once(bool stream, Late late, const Failure& failure) {
+  TextFixture t;
+  TextScreen stream_screen{80, 25, t.console, true};
+  TextScreen& screen = stream ? stream_screen : t.screen;
+  t.access.screen = &screen;
+  t.console.set_gate(&t.writer);
+  t.fs.add_file("/WORK/IN.TXT", mixed_input());
+  t.fs.late_writes_refused = late == Late::kRefused;
+  t.fs.late_writes_at_once = late == Late::kAtOnce;
+  t.fs.failing_write = failure.write;
+  t.fs.failing_write_cause = failure.cause;
+  t.fs.medium_room = failure.room;
+  FakeRunHost host{t.console};
+  RunContext context{screen, t.table, t.reader, t.writer, host, RunState{}};
+  Outcome outcome;
+  try {
+    run_program(context, "IN.TXT OUT.TXT 3", "IN.TXT OUT.TXT 3");
+  } catch (const Exited& e) {
+    outcome.status = e.status;
+  }
+  outcome.out = t.console.bytes();
+  outcome.errors = host.errors();
+  outcome.output = t.fs.content("/WORK/OUT.TXT");
+  for (int r = 1; r <= 25; ++r) {
+    std::string text;
+    for (int c = 1; c <= 80; ++c) text += static_cast<char>(screen.at(r, c).code);
+    outcome.rows.push_back(text);
+  }
+  outcome.row = screen.row();
+  outcome.column = screen.column();
+  outcome.handles = t.fs.open_handles();
+  EXPECT_EQ(t.fs.late_hand_overs > 0, late != Late::kRefused);
+  return outcome;
+}
+
+TEST(LateWrites, EveryFailureIsMetAsAtItsOwnBlock) {
+  std::vector<Failure> failures = {{}};
+  for (int write = 1; write <= 14; ++write) {
+    failures.push_back({write, host::Cause::kMediumError});
+    failures.push_back({write, host::Cause::kMediumFull});
+    failures.push_back({0, host::Cause::kNone, static_cast<std::size_t>(write) * 512 - 100});
+  }
+  for (bool stream : {false, true}) {
+    for (const Failure& failure : failures) {
+      Outcome expected = run_once(stream, Late::kRefused, failure);
+      for (Late late : {Late::kWhenWaited, Late::kAtOnce}) {
+        SCOPED_TRACE(testing::Message()
+                     << "stream " << stream << " write " << failure.write << " room "
+                     << failure.room << " late " << static_cast<int>(late));
+        EXPECT_EQ(run_once(stream, late, failure), expected);
+      }
+    }
+  }
+  EXPECT_EQ(run_once(false, Late::kRefused, {}).status, 0);
+  EXPECT_EQ(run_once(true, Late::kRefused, {6, host::Cause::kMediumError}).status, 57);
+}
+
 TEST(FatalReport, ItsBytes) {
   EXPECT_EQ(report_text(61, 0x0C13),
             "\r\nDisk full in line No line number in module GLEM2    at address 1F3A:0C13\r\n");

@@ -52,7 +52,7 @@ class ScreensTest : public testing::Test {
   TextScreen screen{80, 25, sink, false};
 };
 
-const std::string kFrameBar = "F" + std::string(19, '=') + "7";
+const std::string kFrameBar = std::string("F").append(19, '=').append("7");
 
 TEST_F(ScreensTest, TextsHaveTheirLengths) {
   EXPECT_EQ(texts::kFromLine.size(), 32u);

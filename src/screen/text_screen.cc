@@ -30,7 +30,8 @@ TextScreen::TextScreen(int width, int height, ByteSink& out, bool stream_mode)
       attrs_(codes_.size(), kAttribute),
       known_(codes_.size(), 0),
       row_slot_(static_cast<std::size_t>(height)),
-      listener_(&quiet_listener()) {
+      listener_(&quiet_listener()),
+      row_kept_at_(static_cast<std::size_t>(height), 0) {
   for (int row = 0; row < height; ++row) row_slot_[row] = row;
 }
 
@@ -56,6 +57,7 @@ void TextScreen::take_start_scroll() {
 }
 
 void TextScreen::set_cells(std::size_t at, const std::uint8_t* codes, std::size_t count) {
+  if (!marks_.empty()) keep_rows_for_marks(at, count);
   if (codes == nullptr) {
     std::memset(&codes_[at], ' ', count);
   } else {
@@ -74,6 +76,7 @@ void TextScreen::blank_rows(int first, int last) {
 void TextScreen::scroll(ScrollKind kind) {
   listener_->before_scroll(kind);
   int bottom = kind == ScrollKind::kWindow ? window_bottom() : height_;
+  if (!marks_.empty()) saved_rows_.push_back({marks_.back().id, -1, bottom, {}});
   std::rotate(row_slot_.begin(), row_slot_.begin() + 1, row_slot_.begin() + bottom);
   blank_rows(bottom, bottom);
 }
@@ -318,6 +321,66 @@ void TextScreen::advance_stream_column(const char* run, const char* end) {
     stream_column_ = static_cast<std::uint8_t>(((stream_column_ + 8) & 248) + 1);
     run = tab + 1;
   }
+}
+
+std::uint64_t TextScreen::save_mark() {
+  marks_.push_back({next_mark_, row_, column_, start_scroll_, stream_column_, out_.held()});
+  return next_mark_++;
+}
+
+void TextScreen::drop_marks_through(std::uint64_t mark) {
+  while (!marks_.empty() && marks_.front().id <= mark) marks_.pop_front();
+  while (!saved_rows_.empty() && saved_rows_.front().mark <= mark) saved_rows_.pop_front();
+}
+
+// Each row is kept once per mark, before its first change after the mark.
+void TextScreen::keep_rows_for_marks(std::size_t at, std::size_t count) {
+  std::uint64_t mark = marks_.back().id;
+  auto width = static_cast<std::size_t>(width_);
+  for (std::size_t slot = at / width; slot <= (at + count - 1) / width; ++slot) {
+    if (row_kept_at_[slot] == mark) continue;
+    row_kept_at_[slot] = mark;
+    std::vector<std::uint8_t> cells(codes_.begin() + slot * width,
+                                    codes_.begin() + (slot + 1) * width);
+    cells.insert(cells.end(), attrs_.begin() + slot * width, attrs_.begin() + (slot + 1) * width);
+    cells.insert(cells.end(), known_.begin() + slot * width, known_.begin() + (slot + 1) * width);
+    saved_rows_.push_back({mark, static_cast<int>(slot), 0, std::move(cells)});
+  }
+}
+
+void TextScreen::take_back_row(std::size_t saved) {
+  const SavedRow& row = saved_rows_[saved];
+  if (row.slot < 0) {
+    std::rotate(row_slot_.begin(), row_slot_.begin() + row.bottom - 1,
+                row_slot_.begin() + row.bottom);
+    return;
+  }
+  auto width = static_cast<std::size_t>(width_);
+  std::size_t at = static_cast<std::size_t>(row.slot) * width;
+  std::copy_n(row.cells.begin(), width, codes_.begin() + at);
+  std::copy_n(row.cells.begin() + width, width, attrs_.begin() + at);
+  std::copy_n(row.cells.begin() + 2 * width, width, known_.begin() + at);
+}
+
+void TextScreen::return_to_mark(std::uint64_t mark) {
+  int scrolls = 0;
+  while (!saved_rows_.empty() && saved_rows_.back().mark >= mark) {
+    if (saved_rows_.back().slot < 0) ++scrolls;
+    take_back_row(saved_rows_.size() - 1);
+    saved_rows_.pop_back();
+  }
+  while (!marks_.empty() && marks_.back().id > mark) marks_.pop_back();
+  if (!marks_.empty() && marks_.back().id == mark) {
+    const Mark& back = marks_.back();
+    row_ = back.row;
+    column_ = back.column;
+    start_scroll_ = back.start_scroll;
+    stream_column_ = back.stream_column;
+    out_.take_back(back.out_held);
+  }
+  marks_.clear();
+  saved_rows_.clear();
+  if (scrolls != 0) listener_->scrolls_taken_back(scrolls);
 }
 
 }  // namespace glem2

@@ -38,6 +38,12 @@ void LineReader::open_for_reading(std::string_view name, int number) {
   steps_.table().bind(number, std::move(file));
 }
 
+bool LineReader::never_waits(int number) {
+  const OpenFile& file = steps_.table().get(number);
+  return file.is_disk() && !file.char_device && file.backend == Backend::kHost &&
+         steps_.fs().is_ordinary_file(file.handle);
+}
+
 void LineReader::fill_buffer(OpenFile& file) {
   host::Transfer got = io_.read(file, file.buffer.data(), file.buffer.size());
   if (got.cause != host::Cause::kNone) throw RunError(read_error(got.cause, file.char_device));

@@ -16,6 +16,8 @@ class LineReader {
   LineReader(OpenSteps& steps, FileIo& io) : steps_(steps), io_(io) {}
 
   void open_for_reading(std::string_view name, int number);
+  // An ordinary disk file of the host: reading it never waits for anybody.
+  bool never_waits(int number);
   // The next raw line; raises 62 once nothing is left to read.
   std::string read_line(int number);
   // The same without a copy where the line lies whole in the block: the

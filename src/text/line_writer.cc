@@ -11,6 +11,7 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 constexpr std::size_t kLongText = 255;
+constexpr std::uint64_t kLateLookEvery = 32;
 
 std::string_view line_end_of(FileKind kind) {
   switch (kind) {
@@ -115,17 +116,85 @@ void LineWriter::block_write(int number, OpenFile& file) {
   std::size_t held = file.fill;
   file.fill = 0;
   if (held == 0) return;
-  host::Transfer sent = io_.write(file, file.buffer.data(), held);
+  if (hand_over_late(number, file, held)) return;
+  check_sent(number, file, held, io_.write(file, file.buffer.data(), held));
+}
+
+void LineWriter::check_sent(int number, OpenFile& file, std::size_t held, host::Transfer sent) {
   if (sent.cause != host::Cause::kNone && sent.cause != host::Cause::kMediumFull) {
     throw RunError(write_error(sent.cause, file.char_device));
   }
   if (sent.count < held) {
     // The medium is full: the file keeps what it took and is closed at once.
     int error = file.char_device ? err::kDeviceIoError : err::kDiskFull;
-    fs.close(file.handle);
+    steps_.fs().close(file.handle);
     steps_.table().release(number);
     throw RunError(error);
   }
+}
+
+bool LineWriter::may_write_late(int number, OpenFile& file) {
+  if (file.late == OpenFile::Late::kUnasked) {
+    bool ordinary = late_number_ == 0 && is_plain_disk(file) && io_.access().screen != nullptr &&
+                    steps_.fs().is_ordinary_file(file.handle);
+    file.late = ordinary ? OpenFile::Late::kYes : OpenFile::Late::kNo;
+    if (ordinary) late_number_ = number;
+  }
+  return file.late == OpenFile::Late::kYes;
+}
+
+bool LineWriter::hand_over_late(int number, OpenFile& file, std::size_t held) {
+  if (!late_allowed_ || !may_write_late(number, file)) return false;
+  if (!steps_.fs().write_later(file.handle, file.buffer.data(), held)) {
+    check_late(true);
+    file.late = OpenFile::Late::kNo;
+    return false;
+  }
+  late_marks_.push_back({late_blocks_++, io_.access().screen->save_mark()});
+  // A look now and then keeps the marks few without a look at every block.
+  if (late_blocks_ % kLateLookEvery == 0) check_late(false);
+  return true;
+}
+
+void LineWriter::check_late(bool wait) {
+  if (late_marks_.empty()) return;
+  OpenFile& file = steps_.table().get(late_number_);
+  host::LateWrites late = steps_.fs().late_writes(file.handle, wait);
+  if (late.failed) meet_late_failure(file, late);
+  std::uint64_t written_mark = 0;
+  while (!late_marks_.empty() && late_marks_.front().block < late.written) {
+    written_mark = late_marks_.front().mark;
+    late_marks_.pop_front();
+  }
+  if (written_mark != 0) io_.access().screen->drop_marks_through(written_mark);
+}
+
+// The run comes back to where the block was handed over, as if its write
+// had failed there: the screen as it stood, the block buffer emptied, and
+// the same error.
+void LineWriter::meet_late_failure(OpenFile& file, const host::LateWrites& late) {
+  std::uint64_t mark = 0;
+  for (const LateBlock& block : late_marks_) {
+    if (block.block == late.failed_block) mark = block.mark;
+  }
+  io_.access().screen->return_to_mark(mark);
+  late_marks_.clear();
+  late_allowed_ = false;
+  file.late = OpenFile::Late::kNo;
+  file.fill = 0;
+  int number = late_number_;
+  late_number_ = 0;
+  late_blocks_ = 0;
+  check_sent(number, file, late.size, late.sent);
+}
+
+void LineWriter::before_send() {
+  check_late(true);
+}
+
+void LineWriter::end_late_writes() {
+  late_allowed_ = false;
+  check_late(true);
 }
 
 void LineWriter::put(int number, OpenFile& file, std::string_view bytes) {
@@ -246,6 +315,11 @@ void LineWriter::write_margin_line(int number, int count, std::string_view text)
 }
 
 void LineWriter::close_file(int number) {
+  if (number == late_number_) {
+    end_late_writes();
+    late_number_ = 0;
+    late_blocks_ = 0;
+  }
   OpenFile* file = steps_.table().find(number);
   if (file == nullptr) return;
   try {

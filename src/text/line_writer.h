@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <string_view>
 
@@ -9,7 +11,14 @@
 namespace glem2 {
 
 // The output side of the text files.
-class LineWriter {
+//
+// While late writes are allowed, the blocks of one ordinary disk file are
+// handed to the host to be written behind the run. The screen keeps a mark
+// at each block, and whatever would show how far the run has come (a
+// frame, standard output, the printer echo, a key's request) first passes
+// the gate, which waits for the blocks. A block that failed is then met as
+// at its own write: the screen goes back to its mark and the error rises.
+class LineWriter : public SendGate {
  public:
   LineWriter(OpenSteps& steps, FileIo& io) : steps_(steps), io_(io) {}
 
@@ -31,6 +40,13 @@ class LineWriter {
   // error once its own file is closed; the others stay open.
   void close_all();
 
+  void allow_late_writes() { late_allowed_ = true; }
+  // Waits for the blocks written behind; raises the error of one that
+  // failed.
+  void before_send() override;
+  // As before_send; every later block is written at once.
+  void end_late_writes();
+
  private:
   OpenFile& writable(int number);
   static std::size_t spaces_for(const OpenFile& file, int count);
@@ -38,6 +54,11 @@ class LineWriter {
   void check_not_open(const std::string& normalized_name, const HostTarget& target);
   void put(int number, OpenFile& file, std::string_view bytes);
   void block_write(int number, OpenFile& file);
+  void check_sent(int number, OpenFile& file, std::size_t held, host::Transfer sent);
+  bool may_write_late(int number, OpenFile& file);
+  bool hand_over_late(int number, OpenFile& file, std::size_t held);
+  void check_late(bool wait);
+  void meet_late_failure(OpenFile& file, const host::LateWrites& late);
   void write_line_end(int number, OpenFile& file);
   int column_of(const OpenFile& file) const;
 
@@ -46,6 +67,15 @@ class LineWriter {
   OpenSteps& steps_;
   FileIo& io_;
   std::string typed_name_;
+
+  struct LateBlock {
+    std::uint64_t block;  // counted from 0 in the order handed over
+    std::uint64_t mark;   // the screen's mark at its hand-over
+  };
+  bool late_allowed_ = false;
+  int late_number_ = 0;  // the file written behind, 0 while none is
+  std::uint64_t late_blocks_ = 0;
+  std::deque<LateBlock> late_marks_;  // of the blocks not known written
 };
 
 }  // namespace glem2

@@ -37,6 +37,9 @@ struct OpenFile {
   host::FileIdentity identity;
   bool has_identity = false;
   int column = 0;  // position on the line of a device, for the width check
+  // Whether the blocks of this file may be written behind the run, once
+  // its first block has asked.
+  enum class Late : std::uint8_t { kUnasked, kYes, kNo } late = Late::kUnasked;
 
   bool is_disk() const { return kind == FileKind::kDisk; }
 };

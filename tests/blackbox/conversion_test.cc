@@ -173,5 +173,39 @@ TEST(Conversion, TwelveWordsAndPunctuation) {
   EXPECT_EQ(result.out.find("10\r\n"), std::string::npos);
 }
 
+// The output is written behind the run, yet a block that fails stops the
+// run at the line during which it fell, as if it had been written at once:
+// nothing of a later line is shown, and the file keeps what it took.
+TEST(Conversion, AFailingBlockStopsTheRunAtItsOwnLine) {
+  TempDir dir;
+  std::string input;
+  std::vector<std::size_t> ends;  // where each line's output ends
+  std::size_t written = 0;
+  for (int i = 0; i < 400; ++i) {
+    std::string text = "L" + std::to_string(10000 + i) + std::string(20 + i % 40, 'x');
+    input += "  " + text + " \r\n";
+    written += text.size() + 2;
+    ends.push_back(written);
+  }
+  dir.write("in.txt", input);
+  for (std::size_t limit : {4096u + 100u, 8192u, 15000u}) {
+    RunOptions options = in_dir(dir);
+    options.file_size_limit = limit;
+    RunResult result = run_glem2({"in.txt", "out.txt"}, options);
+    SCOPED_TRACE(limit);
+    EXPECT_EQ(result.status, 57);
+    EXPECT_EQ(result.err, "glem2: Device I/O error\n");
+    EXPECT_EQ(dir.read("out.txt").size(), limit);
+    // The block that the limit cuts is written once its last byte is
+    // followed by one more.
+    std::size_t block_end = (limit / 512 + 1) * 512;
+    std::size_t line = 0;
+    while (ends[line] <= block_end) ++line;
+    EXPECT_EQ(count(result.out, "L" + std::to_string(10000 + line)), 1);
+    EXPECT_EQ(count(result.out, "L" + std::to_string(10000 + line + 1)), 0);
+    EXPECT_EQ(count(result.out, "Finished!"), 1);
+  }
+}
+
 }  // namespace
 }  // namespace glem2::blackbox

@@ -40,6 +40,9 @@ struct RunOptions {
   // Sends this signal once after the delay, if set.
   std::optional<int> signal;
   std::chrono::milliseconds signal_after{0};
+  // The largest file the run may write, in bytes; beyond it a write fails
+  // (with EFBIG, as SIGXFSZ is ignored).
+  std::optional<std::size_t> file_size_limit;
 };
 
 inline RunOptions in_dir(const TempDir& dir) {
