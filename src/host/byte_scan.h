@@ -37,6 +37,23 @@ const char* find_first(const char* begin, const char* end) {
   return begin;
 }
 
+// find_first where the bytes from floor on are known to be readable: a
+// short rest of a longer text is looked at in one step, through the sixteen
+// bytes that end at end.
+template <typename Test>
+const char* find_first_within(const char* floor, const char* begin, const char* end) {
+#if defined(__SSE2__)
+  if (end - begin < 16 && end - floor >= 16) {
+    const char* last = end - 16;
+    unsigned mask = mask_at<Test>(last) >> (begin - last);
+    return mask != 0 ? begin + __builtin_ctz(mask) : end;
+  }
+#else
+  (void)floor;
+#endif
+  return find_first<Test>(begin, end);
+}
+
 // Finds the end of [begin, end) after its last byte for which Test holds:
 // begin when there is none.
 template <typename Test>

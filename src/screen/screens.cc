@@ -98,12 +98,7 @@ void show_work_screen(TextScreen& screen, std::string_view input_name,
 }
 
 void show_raw_line(TextScreen& screen, std::string_view raw, bool plain) {
-  screen.move_to(kRawLineRow, 1);
-  if (plain) {
-    screen.print_plain(raw);
-  } else {
-    screen.print(raw, false);
-  }
+  screen.print_at_row(kRawLineRow, raw, plain);
 }
 
 void show_length_warning(TextScreen& screen) {

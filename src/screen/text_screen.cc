@@ -30,6 +30,7 @@ TextScreen::TextScreen(int width, int height, ByteSink& out, bool stream_mode)
       attrs_(codes_.size(), kAttribute),
       known_(codes_.size(), 0),
       row_slot_(static_cast<std::size_t>(height)),
+      row_known_(static_cast<std::size_t>(height), 0),
       listener_(&quiet_listener()),
       row_kept_at_(static_cast<std::size_t>(height), 0) {
   for (int row = 0; row < height; ++row) row_slot_[row] = row;
@@ -56,27 +57,43 @@ void TextScreen::take_start_scroll() {
   scroll(ScrollKind::kWindow);
 }
 
-void TextScreen::set_cells(std::size_t at, const std::uint8_t* codes, std::size_t count) {
-  if (!marks_.empty()) keep_rows_for_marks(at, count);
+inline void TextScreen::set_cells(int row, int column, const std::uint8_t* codes,
+                                  std::size_t count) {
+  int slot = row_slot_[row - 1];
+  if (row_kept_at_[slot] != last_mark_) keep_row_for_marks(slot);
+  std::size_t at = index(row, column);
   if (codes == nullptr) {
     std::memset(&codes_[at], ' ', count);
   } else {
     std::memcpy(&codes_[at], codes, count);
   }
-  std::memset(&attrs_[at], kAttribute, count);
+  // Every cell the run writes has the one attribute the cells start with.
+  if (!row_known_[slot]) mark_known(slot, at, count);
+}
+
+// Once all of a row is known, its cells need no more marking.
+void TextScreen::mark_known(int slot, std::size_t at, std::size_t count) {
   std::memset(&known_[at], 1, count);
+  note_if_known(slot);
+}
+
+void TextScreen::note_if_known(int slot) {
+  auto width = static_cast<std::size_t>(width_);
+  const std::uint8_t* row = &known_[static_cast<std::size_t>(slot) * width];
+  row_known_[slot] = std::memchr(row, 0, width) == nullptr ? 1 : 0;
 }
 
 void TextScreen::blank_rows(int first, int last) {
   for (int row = first; row <= last; ++row) {
-    set_cells(index(row, 1), nullptr, static_cast<std::size_t>(width_));
+    set_cells(row, 1, nullptr, static_cast<std::size_t>(width_));
   }
 }
 
 void TextScreen::scroll(ScrollKind kind) {
   listener_->before_scroll(kind);
   int bottom = kind == ScrollKind::kWindow ? window_bottom() : height_;
-  if (!marks_.empty()) saved_rows_.push_back({marks_.back().id, -1, bottom, {}});
+  if (last_mark_ != 0)
+    saved_rows_.push_back({last_mark_, -1, bottom, kept_base_ + kept_cells_.size()});
   std::rotate(row_slot_.begin(), row_slot_.begin() + 1, row_slot_.begin() + bottom);
   blank_rows(bottom, bottom);
 }
@@ -95,13 +112,13 @@ void TextScreen::line_end() {
 void TextScreen::place(std::uint8_t code) {
   take_start_scroll();
   if (column_ > width_) line_end();
-  set_cells(index(row_, column_), &code, 1);
+  set_cells(row_, column_, &code, 1);
   ++column_;
 }
 
 void TextScreen::place_run(std::string_view text) {
   take_start_scroll();
-  set_cells(index(row_, column_), reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  set_cells(row_, column_, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   column_ += static_cast<int>(text.size());
 }
 
@@ -118,7 +135,7 @@ void TextScreen::act(std::uint8_t code) {
         if (column_ > width_) line_end();
         int stop = column_ + kTabWidth - (column_ - 1) % kTabWidth;
         int end = std::min(stop, width_ + 1);
-        set_cells(index(row_, column_), nullptr, static_cast<std::size_t>(end - column_));
+        set_cells(row_, column_, nullptr, static_cast<std::size_t>(end - column_));
         column_ = end;
       } while ((column_ - 1) % kTabWidth != 0);
       break;
@@ -163,6 +180,13 @@ void TextScreen::act(std::uint8_t code) {
 }
 
 void TextScreen::place_glyphs(std::string_view glyphs) {
+  if (glyphs.empty()) return;
+  if (!start_scroll_ && static_cast<int>(glyphs.size()) <= width_ - column_ + 1) {
+    // Most runs end within the row.
+    set_cells(row_, column_, reinterpret_cast<const std::uint8_t*>(glyphs.data()), glyphs.size());
+    column_ += static_cast<int>(glyphs.size());
+    return;
+  }
   // The glyph rule for a run: fill what is left of the row, wrap, go on.
   while (!glyphs.empty()) {
     if (column_ > width_) line_end();
@@ -193,6 +217,19 @@ void TextScreen::print_plain(std::string_view text) {
   place_glyphs(text);
 }
 
+void TextScreen::print_at_row(int row, std::string_view text, bool plain) {
+  bool short_way = plain && !stream_mode_ && !echo_ && !start_scroll_ && !text.empty() &&
+                   static_cast<int>(text.size()) <= width_ && row >= 1 && row <= height_;
+  if (!short_way) {
+    move_to(row, 1);
+    plain ? print_plain(text) : print(text, false);
+    return;
+  }
+  row_ = row;
+  set_cells(row, 1, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  column_ = 1 + static_cast<int>(text.size());
+}
+
 void TextScreen::print(std::string_view text, bool line_end_after) {
   if (echo_) {
     listener_->echo(text);
@@ -209,9 +246,18 @@ void TextScreen::print(std::string_view text, bool line_end_after) {
   const char* end = at + text.size();
   while (at != end) {
     const char* run = at;
-    at = find_first<ScreenControl>(at, end);
+    at = find_first_within<ScreenControl>(text.data(), at, end);
     if (at != run) place_glyphs(std::string_view(run, static_cast<std::size_t>(at - run)));
-    if (at != end) act(static_cast<std::uint8_t>(*at++));
+    if (at == end) break;
+    auto code = static_cast<std::uint8_t>(*at++);
+    if (code == 9 && !start_scroll_ && column_ <= width_ - kTabWidth + 1) {
+      // A tab within the row: blanks up to its stop.
+      int stop = column_ + kTabWidth - (column_ - 1) % kTabWidth;
+      set_cells(row_, column_, nullptr, static_cast<std::size_t>(stop - column_));
+      column_ = stop;
+      continue;
+    }
+    act(code);
   }
   if (line_end_after) line_end();
 }
@@ -267,7 +313,7 @@ void TextScreen::teletype(std::string_view bytes) {
           column_ = 1;
           teletype("\n");
         }
-        set_cells(index(row_, column_), &code, 1);
+        set_cells(row_, column_, &code, 1);
         ++column_;
     }
   }
@@ -301,7 +347,7 @@ void TextScreen::stream_print(std::string_view text, bool line_end_after) {
   const char* end = at + text.size();
   while (at != end) {
     const char* run = at;
-    at = find_first<StreamBreak>(at, end);
+    at = find_first_within<StreamBreak>(text.data(), at, end);
     if (at != run) {
       out_.write(std::string_view(run, static_cast<std::size_t>(at - run)));
       advance_stream_column(run, at);
@@ -314,8 +360,9 @@ void TextScreen::stream_print(std::string_view text, bool line_end_after) {
 // The 8-bit column moves and wraps as it would byte by byte: one for a
 // glyph, to one past the next multiple of eight for a tab.
 void TextScreen::advance_stream_column(const char* run, const char* end) {
+  const char* floor = run;
   for (;;) {
-    const char* tab = find_first<Tab>(run, end);
+    const char* tab = find_first_within<Tab>(floor, run, end);
     stream_column_ = static_cast<std::uint8_t>(stream_column_ + (tab - run));
     if (tab == end) return;
     stream_column_ = static_cast<std::uint8_t>(((stream_column_ + 8) & 248) + 1);
@@ -325,27 +372,36 @@ void TextScreen::advance_stream_column(const char* run, const char* end) {
 
 std::uint64_t TextScreen::save_mark() {
   marks_.push_back({next_mark_, row_, column_, start_scroll_, stream_column_, out_.held()});
-  return next_mark_++;
+  last_mark_ = next_mark_++;
+  return last_mark_;
 }
 
 void TextScreen::drop_marks_through(std::uint64_t mark) {
   while (!marks_.empty() && marks_.front().id <= mark) marks_.pop_front();
   while (!saved_rows_.empty() && saved_rows_.front().mark <= mark) saved_rows_.pop_front();
+  if (marks_.empty()) last_mark_ = 0;
+  // The cells no mark needs go once they are half of what is kept.
+  std::size_t live = saved_rows_.empty() ? kept_base_ + kept_cells_.size() : saved_rows_.front().at;
+  std::size_t dead = live - kept_base_;
+  if (dead * 2 >= kept_cells_.size()) {
+    kept_cells_.erase(kept_cells_.begin(), kept_cells_.begin() + static_cast<std::ptrdiff_t>(dead));
+    kept_base_ = live;
+  }
 }
 
 // Each row is kept once per mark, before its first change after the mark.
-void TextScreen::keep_rows_for_marks(std::size_t at, std::size_t count) {
-  std::uint64_t mark = marks_.back().id;
+void TextScreen::keep_row_for_marks(int slot) {
+  std::uint64_t mark = last_mark_;
+  row_kept_at_[slot] = mark;
+  if (mark == 0) return;
+  std::size_t kept = kept_cells_.size();
+  saved_rows_.push_back({mark, slot, 0, kept_base_ + kept});
   auto width = static_cast<std::size_t>(width_);
-  for (std::size_t slot = at / width; slot <= (at + count - 1) / width; ++slot) {
-    if (row_kept_at_[slot] == mark) continue;
-    row_kept_at_[slot] = mark;
-    std::vector<std::uint8_t> cells(codes_.begin() + slot * width,
-                                    codes_.begin() + (slot + 1) * width);
-    cells.insert(cells.end(), attrs_.begin() + slot * width, attrs_.begin() + (slot + 1) * width);
-    cells.insert(cells.end(), known_.begin() + slot * width, known_.begin() + (slot + 1) * width);
-    saved_rows_.push_back({mark, static_cast<int>(slot), 0, std::move(cells)});
-  }
+  kept_cells_.resize(kept + 3 * width);
+  std::size_t at = static_cast<std::size_t>(slot) * width;
+  std::memcpy(&kept_cells_[kept], &codes_[at], width);
+  std::memcpy(&kept_cells_[kept + width], &attrs_[at], width);
+  std::memcpy(&kept_cells_[kept + 2 * width], &known_[at], width);
 }
 
 void TextScreen::take_back_row(std::size_t saved) {
@@ -356,10 +412,13 @@ void TextScreen::take_back_row(std::size_t saved) {
     return;
   }
   auto width = static_cast<std::size_t>(width_);
+  auto kept = kept_cells_.begin() + static_cast<std::ptrdiff_t>(row.at - kept_base_);
   std::size_t at = static_cast<std::size_t>(row.slot) * width;
-  std::copy_n(row.cells.begin(), width, codes_.begin() + at);
-  std::copy_n(row.cells.begin() + width, width, attrs_.begin() + at);
-  std::copy_n(row.cells.begin() + 2 * width, width, known_.begin() + at);
+  for (std::vector<std::uint8_t>* cells : {&codes_, &attrs_, &known_}) {
+    std::copy_n(kept, width, cells->begin() + static_cast<std::ptrdiff_t>(at));
+    kept += static_cast<std::ptrdiff_t>(width);
+  }
+  note_if_known(row.slot);
 }
 
 void TextScreen::return_to_mark(std::uint64_t mark) {
@@ -379,7 +438,10 @@ void TextScreen::return_to_mark(std::uint64_t mark) {
     out_.take_back(back.out_held);
   }
   marks_.clear();
+  last_mark_ = 0;
   saved_rows_.clear();
+  kept_cells_.clear();
+  kept_base_ = 0;
   if (scrolls != 0) listener_->scrolls_taken_back(scrolls);
 }
 

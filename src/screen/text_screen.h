@@ -55,6 +55,9 @@ class TextScreen {
   // print without a line end, of a text known to hold no code below 32: the
   // same cells and bytes, without looking for codes that act.
   void print_plain(std::string_view text);
+  // move_to(row, 1), then print_plain(text) when plain, else print(text,
+  // false); a plain text that fits the row takes a short way.
+  void print_at_row(int row, std::string_view text, bool plain);
   void bell();
   // A teletype's handling of bytes, used for console output on the screen.
   void teletype(std::string_view bytes);
@@ -88,7 +91,9 @@ class TextScreen {
   void scroll(ScrollKind kind);
   void line_end();
   void place(std::uint8_t code);
-  void set_cells(std::size_t at, const std::uint8_t* codes, std::size_t count);
+  // Cells of one row from column on.
+  [[gnu::always_inline]] void set_cells(int row, int column, const std::uint8_t* codes,
+                                        std::size_t count);
   void place_run(std::string_view text);
   void act(std::uint8_t code);
   void place_glyphs(std::string_view glyphs);
@@ -97,7 +102,9 @@ class TextScreen {
   void stream_print(std::string_view text, bool line_end);
   bool fit_needs_line_end(std::size_t length, int used, int width) const;
   void stream_special(std::uint8_t code);
-  void keep_rows_for_marks(std::size_t at, std::size_t count);
+  [[gnu::noinline]] void keep_row_for_marks(int slot);
+  [[gnu::noinline]] void mark_known(int slot, std::size_t at, std::size_t count);
+  void note_if_known(int slot);
   void take_back_row(std::size_t saved);
 
   int width_;
@@ -112,6 +119,7 @@ class TextScreen {
   // Where each row's cells are stored: a scroll turns this round instead of
   // moving every cell.
   std::vector<int> row_slot_;
+  std::vector<std::uint8_t> row_known_;  // per slot: every cell of the row is known
   int row_ = 1;
   int column_ = 1;
   bool start_scroll_ = false;
@@ -129,16 +137,21 @@ class TextScreen {
   };
   // A row's cells as they were when the mark was saved, before the first
   // change after it; slot -1 stands for a scroll of the rows above bottom.
+  // The cells (codes, attributes, known) lie in kept_cells_ from the
+  // offset at, which counts from the first byte ever kept.
   struct SavedRow {
     std::uint64_t mark;
     int slot;
     int bottom;
-    std::vector<std::uint8_t> cells;  // codes, attributes, known
+    std::size_t at;
   };
   std::deque<Mark> marks_;
   std::deque<SavedRow> saved_rows_;
+  std::vector<std::uint8_t> kept_cells_;
+  std::size_t kept_base_ = 0;               // the offset of kept_cells_[0]
   std::vector<std::uint64_t> row_kept_at_;  // per slot: the mark it was kept for
   std::uint64_t next_mark_ = 1;
+  std::uint64_t last_mark_ = 0;  // the newest mark kept, 0 while none is
 };
 
 }  // namespace glem2
