@@ -4,6 +4,9 @@
 #include <emmintrin.h>
 #endif
 
+#include <cstddef>
+#include <cstdint>
+
 namespace glem2 {
 
 #if defined(__SSE2__)
@@ -12,6 +15,16 @@ template <typename Test>
 unsigned mask_at(const char* at) {
   __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   return static_cast<unsigned>(_mm_movemask_epi8(Test::block(block)));
+}
+
+// One bit for each byte of a text of 16 to 64 bytes for which Test holds.
+template <typename Test>
+std::uint64_t mask_of(const char* begin, std::size_t size) {
+  std::uint64_t mask = 0;
+  std::size_t at = 0;
+  for (; at + 16 <= size; at += 16) mask |= std::uint64_t{mask_at<Test>(begin + at)} << at;
+  if (at != size) mask |= std::uint64_t{mask_at<Test>(begin + size - 16)} << (size - 16);
+  return mask;
 }
 #endif
 

@@ -28,9 +28,20 @@ const char* first_one_by_one(const char* begin, const char* end) {
 }
 
 template <typename Test>
-void expect_same_first(const std::string& text) {
+void expect_same_first(const std::string& text, std::size_t from) {
   const char* end = text.data() + text.size();
   EXPECT_EQ(find_first<Test>(text.data(), end), first_one_by_one<Test>(text.data(), end));
+  const char* begin = text.data() + from;
+  EXPECT_EQ(find_first_within<Test>(text.data(), begin, end), first_one_by_one<Test>(begin, end));
+#if defined(__SSE2__)
+  if (text.size() >= 16 && text.size() <= 64) {
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (Test::byte(static_cast<unsigned char>(text[i]))) mask |= std::uint64_t{1} << i;
+    }
+    EXPECT_EQ(mask_of<Test>(text.data(), text.size()), mask);
+  }
+#endif
 }
 
 TEST(ByteScanTest, AgreesWithAScanOfOneByteAtATime) {
@@ -39,11 +50,12 @@ TEST(ByteScanTest, AgreesWithAScanOfOneByteAtATime) {
     std::string text = random_text(random);
     const char* begin = text.data();
     const char* end = begin + text.size();
-    expect_same_first<LineSpecial>(text);
-    expect_same_first<Control>(text);
-    expect_same_first<StreamBreak>(text);
-    expect_same_first<ScreenControl>(text);
-    expect_same_first<NotSpace>(text);
+    std::size_t from = random() % (text.size() + 1);
+    expect_same_first<LineSpecial>(text, from);
+    expect_same_first<Control>(text, from);
+    expect_same_first<StreamBreak>(text, from);
+    expect_same_first<ScreenControl>(text, from);
+    expect_same_first<NotSpace>(text, from);
 
     const char* last = end;
     while (last != begin && last[-1] == ' ') --last;

@@ -179,7 +179,7 @@ void TextScreen::act(std::uint8_t code) {
   }
 }
 
-void TextScreen::place_glyphs(std::string_view glyphs) {
+inline void TextScreen::place_glyphs(std::string_view glyphs) {
   if (glyphs.empty()) return;
   if (!start_scroll_ && static_cast<int>(glyphs.size()) <= width_ - column_ + 1) {
     // Most runs end within the row.
@@ -187,7 +187,11 @@ void TextScreen::place_glyphs(std::string_view glyphs) {
     column_ += static_cast<int>(glyphs.size());
     return;
   }
-  // The glyph rule for a run: fill what is left of the row, wrap, go on.
+  place_wrapping(glyphs);
+}
+
+// The glyph rule for a run: fill what is left of the row, wrap, go on.
+void TextScreen::place_wrapping(std::string_view glyphs) {
   while (!glyphs.empty()) {
     if (column_ > width_) line_end();
     std::size_t room = static_cast<std::size_t>(width_ - column_ + 1);
@@ -240,8 +244,24 @@ void TextScreen::print(std::string_view text, bool line_end_after) {
     return;
   }
   if (fit_needs_line_end(text.size(), column_ - 1, width_)) line_end();
-  // Runs of glyphs go into the cells a row at a time, which gives the same
-  // cells as placing them one by one; the control codes act in between.
+    // Runs of glyphs go into the cells a row at a time, which gives the same
+    // cells as placing them one by one; the control codes act in between.
+#if defined(__SSE2__)
+  if (text.size() >= 16 && text.size() <= 64) {
+    // A short text: where all its codes lie is known in one look.
+    std::uint64_t codes = mask_of<ScreenControl>(text.data(), text.size());
+    std::size_t from = 0;
+    for (; codes != 0; codes &= codes - 1) {
+      auto at = static_cast<std::size_t>(__builtin_ctzll(codes));
+      place_glyphs(text.substr(from, at - from));
+      act_in_text(static_cast<std::uint8_t>(text[at]));
+      from = at + 1;
+    }
+    place_glyphs(text.substr(from));
+    if (line_end_after) line_end();
+    return;
+  }
+#endif
   const char* at = text.data();
   const char* end = at + text.size();
   while (at != end) {
@@ -249,17 +269,20 @@ void TextScreen::print(std::string_view text, bool line_end_after) {
     at = find_first_within<ScreenControl>(text.data(), at, end);
     if (at != run) place_glyphs(std::string_view(run, static_cast<std::size_t>(at - run)));
     if (at == end) break;
-    auto code = static_cast<std::uint8_t>(*at++);
-    if (code == 9 && !start_scroll_ && column_ <= width_ - kTabWidth + 1) {
-      // A tab within the row: blanks up to its stop.
-      int stop = column_ + kTabWidth - (column_ - 1) % kTabWidth;
-      set_cells(row_, column_, nullptr, static_cast<std::size_t>(stop - column_));
-      column_ = stop;
-      continue;
-    }
-    act(code);
+    act_in_text(static_cast<std::uint8_t>(*at++));
   }
   if (line_end_after) line_end();
+}
+
+inline void TextScreen::act_in_text(std::uint8_t code) {
+  if (code == 9 && !start_scroll_ && column_ <= width_ - kTabWidth + 1) {
+    // A tab within the row: blanks up to its stop.
+    int stop = column_ + kTabWidth - (column_ - 1) % kTabWidth;
+    set_cells(row_, column_, nullptr, static_cast<std::size_t>(stop - column_));
+    column_ = stop;
+    return;
+  }
+  act(code);
 }
 
 void TextScreen::clear() {

@@ -96,7 +96,9 @@ class TextScreen {
                                         std::size_t count);
   void place_run(std::string_view text);
   void act(std::uint8_t code);
-  void place_glyphs(std::string_view glyphs);
+  [[gnu::always_inline]] void act_in_text(std::uint8_t code);
+  [[gnu::always_inline]] void place_glyphs(std::string_view glyphs);
+  [[gnu::noinline]] void place_wrapping(std::string_view glyphs);
   void blank_rows(int first, int last);
   void advance_stream_column(const char* run, const char* end);
   void stream_print(std::string_view text, bool line_end);

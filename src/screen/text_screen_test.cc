@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "run/run_error.h"
 #include "screen/text_functions.h"
 
@@ -180,6 +183,58 @@ TEST_F(TextScreenTest, ACursorStartingOnRow25ScrollsOnceAtTheFirstAction) {
   started.print("y", false);
   EXPECT_EQ(started.at(24, 1).code, 'y');
   EXPECT_EQ(started.at(23, 7).code, 'x');
+}
+
+// Glyphs and tabs printed as one text, against the rules worked byte by
+// byte: the fit rule once at the start, a glyph wraps at the row's end, a
+// tab blanks to its stop and wraps as one by one would.
+TEST_F(TextScreenTest, GlyphsAndTabsInOneTextFollowTheRules) {
+  std::mt19937 random(11);
+  for (int i = 0; i < 3000; ++i) {
+    std::string text(random() % 150, 'g');
+    for (char& c : text) c = random() % 5 == 0 ? '\t' : static_cast<char>('a' + random() % 26);
+    int start = 1 + static_cast<int>(random() % 80);
+    std::vector<std::string> want(25, std::string(80, '.'));
+    int row = 3;
+    int column = start;
+    if (start > 1 && !text.empty() && static_cast<int>(text.size()) > 80 - (start - 1)) {
+      ++row;
+      column = 1;
+    }
+    auto wrap = [&] {
+      if (column > 80) {
+        ++row;
+        column = 1;
+      }
+    };
+    for (char c : text) {
+      if (c != '\t') {
+        wrap();
+        want[row - 1][column - 1] = c;
+        ++column;
+        continue;
+      }
+      do {
+        wrap();
+        int stop = column + 8 - (column - 1) % 8;
+        for (; column < std::min(stop, 81); ++column) want[row - 1][column - 1] = ' ';
+      } while ((column - 1) % 8 != 0);
+    }
+    screen.clear();
+    for (int r = 1; r <= 8; ++r) {
+      screen.move_to(r, 1);
+      screen.print(std::string(80, '.'), false);
+    }
+    screen.move_to(3, start);
+    screen.print(text, false);
+    SCOPED_TRACE(testing::Message() << "start " << start << " text " << text);
+    for (int r = 3; r <= 7; ++r) {
+      std::string got;
+      for (int c = 1; c <= 80; ++c) got += static_cast<char>(screen.at(r, c).code);
+      EXPECT_EQ(got, want[r - 1]) << "row " << r;
+    }
+    expect_cursor(row, column);
+  }
 }
 
 TEST_F(TextScreenTest, TheFastPathAndTheSlowPathGiveTheSameCells) {
