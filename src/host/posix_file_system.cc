@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <system_error>
 #include <vector>
 
 namespace glem2::host {
@@ -246,7 +247,15 @@ bool PosixFileSystem::wait_readable(const Reading& reading, int handle) {
 // fixes the size of the blocks read ahead.
 ReadAhead* PosixFileSystem::read_ahead(Reading& reading, int handle, std::size_t size) {
   if (!reading.ordinary) return nullptr;
-  if (!reading.ahead && size > 1) reading.ahead = std::make_unique<ReadAhead>(handle, size);
+  if (!reading.ahead && size > 1) {
+    try {
+      reading.ahead = std::make_unique<ReadAhead>(handle, size);
+    } catch (const std::system_error&) {
+      // No thread to be had: the run reads the file itself.
+      reading.ordinary = false;
+      return nullptr;
+    }
+  }
   return reading.ahead && reading.ahead->block_size() == size ? reading.ahead.get() : nullptr;
 }
 
@@ -280,7 +289,11 @@ bool PosixFileSystem::write_later(int handle, const char* bytes, std::size_t siz
       auto writer = [handle](const char* from, std::size_t count) {
         return write_fully(handle, from, count);
       };
-      found = behind_.emplace(handle, std::make_unique<WriteBehind>(size, writer)).first;
+      try {
+        found = behind_.emplace(handle, std::make_unique<WriteBehind>(size, writer)).first;
+      } catch (const std::system_error&) {
+        return false;  // no thread to be had: the run writes the file itself
+      }
     }
     last_behind_handle_ = handle;
     last_behind_ = found->second.get();
