@@ -244,11 +244,11 @@ void TextScreen::print(std::string_view text, bool line_end_after) {
     return;
   }
   if (fit_needs_line_end(text.size(), column_ - 1, width_)) line_end();
-    // Runs of glyphs go into the cells a row at a time, which gives the same
-    // cells as placing them one by one; the control codes act in between.
 #if defined(__SSE2__)
   if (text.size() >= 16 && text.size() <= 64) {
-    // A short text: where all its codes lie is known in one look.
+    // Runs of glyphs go into the cells a row at a time, which gives the same
+    // cells as placing them one by one; the control codes act in between. In
+    // a short text, where all its codes lie is known in one look.
     std::uint64_t codes = mask_of<ScreenControl>(text.data(), text.size());
     std::size_t from = 0;
     for (; codes != 0; codes &= codes - 1) {
@@ -262,6 +262,7 @@ void TextScreen::print(std::string_view text, bool line_end_after) {
     return;
   }
 #endif
+  // In a longer one each code is looked for from the one before.
   const char* at = text.data();
   const char* end = at + text.size();
   while (at != end) {

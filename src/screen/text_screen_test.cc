@@ -237,6 +237,70 @@ TEST_F(TextScreenTest, GlyphsAndTabsInOneTextFollowTheRules) {
   }
 }
 
+// What the screen shows, to compare before and after going back to a mark.
+struct Shown {
+  std::vector<Cell> cells;
+  int row;
+  int column;
+  std::string held;
+  bool operator==(const Shown&) const = default;
+};
+
+Shown shown(const TextScreen& screen, const StringSink& out) {
+  Shown now{{}, screen.row(), screen.column(), out.bytes()};
+  for (int r = 1; r <= screen.height(); ++r) {
+    for (int c = 1; c <= screen.width(); ++c) now.cells.push_back(screen.at(r, c));
+  }
+  return now;
+}
+
+struct ScrollCount : ScreenListener {
+  void before_scroll(ScrollKind) override { ++scrolls; }
+  void scrolls_taken_back(int count) override { scrolls -= count; }
+  int scrolls = 0;
+};
+
+TEST_F(TextScreenTest, AMarkBringsBackTheCellsTheCursorAndTheHeldBytes) {
+  ScrollCount listener;
+  screen.set_listener(&listener);
+  screen.move_to(20, 5);
+  screen.print("before the marks", true);
+  Shown at_first = shown(screen, out);
+  std::uint64_t first = screen.save_mark();
+  screen.print(std::string(200, 'x') + "\ttail", true);  // wraps and scrolls
+  screen.bell();
+  Shown at_second = shown(screen, out);
+  int scrolls_at_second = listener.scrolls;
+  std::uint64_t second = screen.save_mark();
+  screen.move_to(24, 1);
+  screen.print(std::string(170, 'y'), false);
+  screen.print("\f", false);  // blanks the window
+  EXPECT_NE(shown(screen, out), at_second);
+
+  screen.drop_marks_through(first);
+  screen.return_to_mark(second);
+  EXPECT_EQ(shown(screen, out), at_second);
+  EXPECT_EQ(listener.scrolls, scrolls_at_second);
+
+  // With every mark gone, changes stay; a new mark still works.
+  screen.print("after", false);
+  Shown at_third = shown(screen, out);
+  std::uint64_t third = screen.save_mark();
+  screen.print(std::string(300, 'z'), false);
+  screen.return_to_mark(third);
+  EXPECT_EQ(shown(screen, out), at_third);
+  EXPECT_NE(at_third, at_first);
+
+  StringSink stream_out;
+  TextScreen stream(80, 25, stream_out, true);
+  stream.print("abc\t", false);
+  std::uint64_t mark = stream.save_mark();
+  stream.print(std::string(300, 'q'), true);
+  stream.return_to_mark(mark);
+  EXPECT_EQ(stream_out.bytes(), "abc\t");
+  EXPECT_EQ(stream.stream_column(), 9);
+}
+
 TEST_F(TextScreenTest, TheFastPathAndTheSlowPathGiveTheSameCells) {
   StringSink other_out;
   TextScreen other(80, 25, other_out, false);
