@@ -50,7 +50,7 @@ TEST(Interruption, SignalsAtRandomMomentsInStreamMode) {
   for (int run = 0; run < 40; ++run) {
     RunOptions options = in_dir(dir);
     options.signal = signals[run % 3];
-    options.signal_after = std::chrono::milliseconds(5 + random() % 120);
+    options.signal_after = std::chrono::milliseconds(5 + random() % 80);
     std::filesystem::remove(dir / "out.txt");
     RunResult result = run_glem2({"in.txt", "out.txt"}, options);
     std::string context = "run " + std::to_string(run);
@@ -84,7 +84,8 @@ TEST(Interruption, SignalsAtRandomMomentsInATerminal) {
     TmuxPane pane(dir,
                   glem2_command({"in.txt", "out.txt"}) + " < /dev/null & echo $! > pid; wait $!");
     ASSERT_TRUE(pane.wait_for_text("Glemming"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 100));
+    // The whole run takes about 0.1 s once the work screen shows.
+    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 40));
     ::kill(std::stoi(read_file(dir / "pid")), run % 2 ? SIGINT : SIGHUP);
     std::string context = "terminal run " + std::to_string(run);
     EXPECT_EQ(pane.wait_for_exit(), 0) << context;
