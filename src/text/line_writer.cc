@@ -183,9 +183,14 @@ void LineWriter::meet_late_failure(OpenFile& file, const host::LateWrites& late)
   file.late = OpenFile::Late::kNo;
   file.fill = 0;
   int number = late_number_;
+  forget_late_file();
+  check_sent(number, file, late.size, late.sent);
+}
+
+// A file written behind later counts its blocks from 0, as its host does.
+void LineWriter::forget_late_file() {
   late_number_ = 0;
   late_blocks_ = 0;
-  check_sent(number, file, late.size, late.sent);
 }
 
 void LineWriter::before_send() {
@@ -317,8 +322,7 @@ void LineWriter::write_margin_line(int number, int count, std::string_view text)
 void LineWriter::close_file(int number) {
   if (number == late_number_) {
     end_late_writes();
-    late_number_ = 0;
-    late_blocks_ = 0;
+    forget_late_file();
   }
   OpenFile* file = steps_.table().find(number);
   if (file == nullptr) return;

@@ -59,6 +59,7 @@ class LineWriter : public SendGate {
   bool hand_over_late(int number, OpenFile& file, std::size_t held);
   void check_late(bool wait);
   void meet_late_failure(OpenFile& file, const host::LateWrites& late);
+  void forget_late_file();
   void write_line_end(int number, OpenFile& file);
   int column_of(const OpenFile& file) const;
 
