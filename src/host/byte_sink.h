@@ -23,6 +23,9 @@ class ByteSink {
   virtual ~ByteSink() = default;
   void write(std::string_view bytes) {
     if (bytes.size() <= room_) {
+      // An empty text may have no bytes to point at, and a sink without a
+      // window no window.
+      if (bytes.empty()) return;
       std::memcpy(at_, bytes.data(), bytes.size());
       at_ += bytes.size();
       room_ -= bytes.size();

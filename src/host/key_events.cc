@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <system_error>
 
 #include "run/checkpoint.h"
 
@@ -16,6 +18,9 @@ constexpr int kRefreshIntervalMs = 33;
 // Signal handlers write here; the key thread turns what arrives into
 // requests.
 int g_signal_pipe[2] = {-1, -1};
+// The wake-up of the run's waits, which a signal handler pokes itself, so
+// that a signal's request wakes a wait also without the key thread.
+std::atomic<int> g_attention_wake{-1};
 
 void make_pipe(int fds[2]) {
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) fds[0] = fds[1] = -1;
@@ -38,11 +43,21 @@ void drain(int fd) {
 
 KeyEvents::KeyEvents() {
   make_pipe(attention_pipe_);
+  make_pipe(stop_pipe_);
   if (g_signal_pipe[0] < 0) make_pipe(g_signal_pipe);
+  g_attention_wake.store(attention_pipe_[1]);
 }
 
 KeyEvents::~KeyEvents() {
-  if (thread_.joinable()) thread_.detach();
+  if (thread_.joinable()) {
+    poke(stop_pipe_[1]);
+    thread_.join();
+  }
+  int expected = attention_pipe_[1];
+  g_attention_wake.compare_exchange_strong(expected, -1);
+  for (int fd : {attention_pipe_[0], attention_pipe_[1], stop_pipe_[0], stop_pipe_[1]}) {
+    if (fd >= 0) ::close(fd);
+  }
 }
 
 void KeyEvents::note_signal(unsigned request) {
@@ -51,14 +66,22 @@ void KeyEvents::note_signal(unsigned request) {
   char byte = static_cast<char>(request);
   ssize_t ignored = ::write(g_signal_pipe[1], &byte, 1);
   (void)ignored;
+  poke(g_attention_wake.load());
   errno = saved;
 }
 
-void KeyEvents::start(int key_fd, bool refresh) {
+bool KeyEvents::start(int key_fd, bool refresh) {
   key_fd_ = key_fd;
-  has_keys_ = key_fd >= 0;
   refresh_ = refresh;
-  thread_ = std::thread([this] { loop(); });
+  if (key_fd < 0 && !refresh) return true;
+  try {
+    thread_ = std::thread([this] { loop(); });
+  } catch (const std::system_error&) {
+    key_fd_ = -1;
+    return false;
+  }
+  has_keys_ = key_fd >= 0;
+  return true;
 }
 
 void KeyEvents::add_typed_ahead(const std::string& keys) {
@@ -74,8 +97,10 @@ void KeyEvents::raise(unsigned request) {
   changed_.notify_all();
 }
 
-void KeyEvents::drain_attention() {
+unsigned KeyEvents::take_requests(void (*between)()) {
   drain(attention_pipe_[0]);
+  if (between != nullptr) between();
+  return g_attention.exchange(0, std::memory_order_relaxed);
 }
 
 void KeyEvents::take_key(char key) {
@@ -128,19 +153,21 @@ void KeyEvents::drain_signals() {
 
 void KeyEvents::loop() {
   for (;;) {
-    pollfd fds[2] = {{g_signal_pipe[0], POLLIN, 0}, {key_fd_, POLLIN, 0}};
-    int count = key_fd_ >= 0 ? 2 : 1;
+    pollfd fds[3] = {
+        {stop_pipe_[0], POLLIN, 0}, {g_signal_pipe[0], POLLIN, 0}, {key_fd_, POLLIN, 0}};
+    int count = key_fd_ >= 0 ? 3 : 2;
     int ready = ::poll(fds, static_cast<nfds_t>(count), refresh_ ? kRefreshIntervalMs : -1);
     if (ready < 0) {
       if (errno == EINTR) continue;
       return;
     }
+    if (fds[0].revents != 0) return;
     if (ready == 0) {
       raise(attention::kRefresh);
       continue;
     }
-    if (fds[0].revents != 0) drain_signals();
-    if (count == 2 && fds[1].revents != 0) {
+    if (fds[1].revents != 0) drain_signals();
+    if (count == 3 && fds[2].revents != 0) {
       char keys[64];
       ssize_t n = ::read(key_fd_, keys, sizeof keys);
       if (n <= 0) {
@@ -153,6 +180,7 @@ void KeyEvents::loop() {
 }
 
 void KeyEvents::wait_while_paused() {
+  if (before_wait_) before_wait_();
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return !paused_; });
 }
@@ -166,6 +194,11 @@ std::string KeyEvents::take_typed_ahead() {
 
 std::optional<char> KeyEvents::read_byte() {
   std::unique_lock<std::mutex> lock(mutex_);
+  if (typed_.empty() && before_wait_) {
+    lock.unlock();
+    before_wait_();
+    lock.lock();
+  }
   changed_.wait(
       lock, [this] { return !typed_.empty() || g_attention.load(std::memory_order_relaxed) != 0; });
   if (typed_.empty()) return std::nullopt;

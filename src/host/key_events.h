@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -24,14 +25,23 @@ class KeyEvents : public Keyboard {
   ~KeyEvents() override;
 
   // key_fd: the terminal to read keys from, or -1; refresh: tick the
-  // screen refresh about 30 times a second.
-  void start(int key_fd, bool refresh);
+  // screen refresh about 30 times a second. With neither, no thread is
+  // needed: a signal's request wakes a wait by itself. False when the
+  // thread cannot be started; the requests of signals still arrive then.
+  bool start(int key_fd, bool refresh);
   void add_typed_ahead(const std::string& keys);
 
   // Readable while a request waits; a wait for input polls it beside the
   // input.
   int attention_fd() const { return attention_pipe_[0]; }
-  void drain_attention();
+  // Takes the requests noted so far. The wake-ups are drained before the
+  // requests are taken, so that a request that comes between the two still
+  // wakes the next wait. between runs between the two steps (for tests).
+  unsigned take_requests(void (*between)() = nullptr);
+
+  // Runs before a wait for a key or for the end of a pause, so that what
+  // the run has shown goes out first.
+  void set_before_wait(std::function<void()> before_wait) { before_wait_ = std::move(before_wait); }
 
   // Blocks while the pause holds.
   void wait_while_paused();
@@ -56,6 +66,8 @@ class KeyEvents : public Keyboard {
   bool has_keys_ = false;
   bool refresh_ = false;
   int attention_pipe_[2] = {-1, -1};
+  int stop_pipe_[2] = {-1, -1};  // written once, to end the thread
+  std::function<void()> before_wait_;
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable changed_;

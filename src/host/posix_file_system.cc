@@ -235,10 +235,23 @@ void PosixFileSystem::remember(int handle) {
 }
 
 bool PosixFileSystem::wait_readable(const Reading& reading, int handle) {
-  if (wake_fd_ < 0 || !reading.may_wait) return true;
+  if (!reading.may_wait) return true;
+  if (wake_fd_ < 0) {
+    // Nothing can cut the wait short; what is shown still goes out first.
+    pollfd input = {handle, POLLIN, 0};
+    if (::poll(&input, 1, 0) == 0 && before_wait_) before_wait_();
+    return true;
+  }
   pollfd fds[2] = {{handle, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-  while (::poll(fds, 2, -1) < 0) {
-    if (errno != EINTR) return true;
+  int timeout = 0;  // a first look, without waiting
+  for (;;) {
+    int ready = ::poll(fds, 2, timeout);
+    if (ready > 0) break;
+    if (ready < 0 && errno != EINTR) return true;
+    if (ready == 0) {
+      if (before_wait_) before_wait_();
+      timeout = -1;
+    }
   }
   return fds[1].revents == 0 || fds[0].revents != 0;
 }

@@ -2,6 +2,7 @@
 
 #include <termios.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -20,6 +21,8 @@ class PosixFileSystem : public FileSystem {
  public:
   // wake_fd: readable when the run has a request to act on; -1 for none.
   explicit PosixFileSystem(int wake_fd = -1) : wake_fd_(wake_fd) {}
+  // Runs before a read has to wait for input that is not there yet.
+  void set_before_wait(std::function<void()> before_wait) { before_wait_ = std::move(before_wait); }
 
   std::string current_directory() override;
   std::optional<std::string> find_entry(const std::string& directory,
@@ -55,6 +58,7 @@ class PosixFileSystem : public FileSystem {
   void remember(int handle);
 
   int wake_fd_;
+  std::function<void()> before_wait_;
   std::map<int, termios> saved_modes_;
   std::map<int, Reading> reading_;
   // An ordinary file written behind the run, from its first late block on.

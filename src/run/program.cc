@@ -72,6 +72,7 @@ void main_sequence(RunContext& run, std::string_view tail, std::string_view type
   checkpoint();
   show_work_screen(run.screen, st.settings.input_name, st.settings.output_name);
   checkpoint();
+  run.reader.set_typed_name(st.typed_slots[1]);
   run.reader.open_for_reading(st.settings.input_name, kInputFile);
   checkpoint();
   run.writer.set_typed_name(st.typed_slots[2]);
@@ -110,8 +111,8 @@ void finish_path(RunContext& run) {
   int status = 0;
   if (st.trapped_error != 0 && st.trapped_error != err::kInputPastEnd) {
     // The finish screen looks the same for every error; the caller still
-    // learns what went wrong.
-    run.host.out().flush();
+    // learns what went wrong, on the line after the screen's last frame.
+    run.host.release_display();
     tell_caller(run.host, st.trapped_error);
     status = st.trapped_error;
   }

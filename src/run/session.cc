@@ -134,7 +134,12 @@ void Session::set_up_terminal() {
     screen_->set_listener(renderer_.get());
     renderer_->begin();
   }
-  keys_.start(have_terminal ? terminal_.fd() : -1, console_mode_);
+  if (!keys_.start(have_terminal ? terminal_.fd() : -1, console_mode_) && console_mode_) {
+    // Without its thread, a console run has neither keys nor frames.
+    startup_failure("Error during run-time initialization");
+  }
+  // Before the run waits for anybody, what it has shown goes out.
+  keys_.set_before_wait([this] { out_.flush(); });
 }
 
 void Session::set_up() {
@@ -145,6 +150,7 @@ void Session::set_up() {
   install_signal_handlers();
   set_up_terminal();
   fs_ = std::make_unique<host::PosixFileSystem>(keys_.attention_fd());
+  fs_->set_before_wait([this] { out_.flush(); });
   steps_ = std::make_unique<OpenSteps>(*fs_, table_);
   access_.screen = screen_.get();
   access_.console = &out_;
@@ -180,8 +186,7 @@ void Session::toggle_printer_echo() {
 
 void Session::on_attention() {
   writer_->before_send();
-  unsigned requests = g_attention.exchange(0, std::memory_order_relaxed);
-  keys_.drain_attention();
+  unsigned requests = keys_.take_requests();
   if (requests & attention::kResize && renderer_) {
     TerminalSize size = Terminal::size_of(1).value_or(TerminalSize{});
     renderer_->resize(size.rows, size.columns);
@@ -192,7 +197,7 @@ void Session::on_attention() {
     keys_.wait_while_paused();
     // A break key during the pause only ended it; a break signal still
     // breaks.
-    requests |= g_attention.exchange(0, std::memory_order_relaxed);
+    requests |= keys_.take_requests();
   }
   if (requests & attention::kRefresh && renderer_) renderer_->refresh();
   if (requests & attention::kBreak && !run_->state.ending) carry_out_break(*run_);

@@ -132,12 +132,19 @@ void Renderer::refresh() {
   set_emergency_sequence(restore_sequence());
 }
 
+// A terminal that changed its size may have moved, wrapped or brought back
+// rows, and scrolled with a region of its own meanwhile: nothing it shows
+// can be trusted. It is cleared whole and the model drawn on it anew.
 void Renderer::resize(int rows, int columns) {
+  if (released_) return;
   rows_ = rows;
   columns_ = columns;
-  std::fill(shadow_.begin(), shadow_.end(), Cell{});
+  Cell blank;
+  blank.known = true;
+  std::fill(shadow_.begin(), shadow_.end(), blank);
   pending_scrolls_ = 0;
-  std::string out;
+  std::string out = "\x1b[r\x1b[m\x1b[H\x1b[2J";
+  colours_reset_ = true;
   set_region(out, region_bottom(ScrollKind::kWindow));
   terminal_.write(out);
   shown_row_ = 0;

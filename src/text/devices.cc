@@ -255,8 +255,9 @@ host::Transfer FileIo::read(OpenFile& file, char* bytes, std::size_t size) {
       if (got.cause != host::Cause::kInterrupted) return got;
     }
     // The wait was cut short: act on the request (a break ends the run
-    // here), then wait again.
-    checkpoint();
+    // here), then wait again. The handler also takes the wake-up away, so
+    // that the next wait waits.
+    checkpoint_slow();
   }
 }
 

@@ -47,7 +47,7 @@ bool is_bad_name_char(char c) {
 // at a time.
 class NameBuilder {
  public:
-  explicit NameBuilder(std::string prefix) : out_(std::move(prefix)) {
+  NameBuilder(std::string prefix, bool keep_case) : out_(std::move(prefix)), keep_case_(keep_case) {
     check_length();
     // The components of the current directory can be climbed out of by "..".
     for (std::size_t i = 3; i < out_.size(); ++i) {
@@ -57,7 +57,7 @@ class NameBuilder {
   }
 
   void take(char c) {
-    c = upper(c);
+    if (!keep_case_) c = upper(c);
     if (is_bad_name_char(c)) bad_name();
     if (is_separator(c)) {
       end_component(c);
@@ -125,6 +125,7 @@ class NameBuilder {
   }
 
   std::string out_;
+  bool keep_case_;
   std::vector<std::size_t> starts_;
   std::size_t component_start_ = 0;
   std::string raw_;
@@ -158,20 +159,25 @@ std::optional<DeviceName> device_of(std::string_view name) {
 }
 
 std::string build_normalized_name(std::string_view name, char current_drive,
-                                  const DirectoryLookup& directory_of) {
+                                  const DirectoryLookup& directory_of, bool keep_case) {
   char drive = current_drive;
   if (name.size() >= 2 && name[1] == ':') {
     drive = upper(name[0]);
     name.remove_prefix(2);
   }
   std::string prefix{drive, ':'};
-  if (name.empty() || !is_separator(name[0])) {
+  bool relative = name.empty() || !is_separator(name[0]);
+  if (relative || drive != current_drive) {
+    // A drive that does not exist has no current directory, and no root
+    // either: a name from its root is as unavailable as one without.
     std::optional<std::string> directory = directory_of(drive);
     if (!directory) throw RunError(err::kDeviceUnavailable);
-    prefix += *directory;
-    if (prefix.back() != '\\') prefix += '\\';
+    if (relative) {
+      prefix += *directory;
+      if (prefix.back() != '\\') prefix += '\\';
+    }
   }
-  NameBuilder builder(prefix);
+  NameBuilder builder(prefix, keep_case);
   for (char c : name) builder.take(c);
   return builder.finish();
 }

@@ -26,9 +26,10 @@ inline constexpr std::size_t kLongestName = 129;
 
 // Builds the normalized name of a disk file name: drive, directory from the
 // root, upper case, the 8.3 form. Raises 64 for a bad name and 68 for a
-// drive that does not exist.
+// drive that does not exist. keep_case builds the same name in the letters
+// as typed, component for component, to find an entry spelled that way.
 std::string build_normalized_name(std::string_view name, char current_drive,
-                                  const DirectoryLookup& directory_of);
+                                  const DirectoryLookup& directory_of, bool keep_case = false);
 
 // The last component of a normalized name.
 std::string_view last_component(std::string_view normalized);

@@ -68,8 +68,12 @@ TEST(BuildNormalizedName, RejectsBadNames) {
                                                    "A\tB"}) {
     EXPECT_EQ(error_of([&] { built(name); }), 64) << name;
   }
+  // A drive that does not exist, whether or not the name needs its
+  // current directory.
   EXPECT_EQ(error_of([] { built("E:FILE"); }), 68);
-  EXPECT_EQ(error_of([] { built("E:\\FILE"); }), 0);
+  EXPECT_EQ(error_of([] { built("E:\\FILE"); }), 68);
+  EXPECT_EQ(error_of([] { built("e:/FILE"); }), 68);
+  EXPECT_EQ(error_of([] { built("D:\\FILE"); }), 0);
 }
 
 TEST(BuildNormalizedName, LimitsTheNameTo129Characters) {

@@ -21,7 +21,7 @@ void store(std::string& line, char c) {
 }  // namespace
 
 std::unique_ptr<OpenFile> LineReader::open_disk_file(const std::string& normalized_name) {
-  HostTarget target = steps_.resolve(normalized_name);
+  HostTarget target = steps_.resolve(normalized_name, typed_name_);
   if (target.reserved) {
     return open_reserved(*target.reserved, FileMode::kReading, steps_, io_.access());
   }

@@ -15,6 +15,9 @@ class LineReader {
  public:
   LineReader(OpenSteps& steps, FileIo& io) : steps_(steps), io_(io) {}
 
+  // The input name as the user typed it: an entry of that spelling is the
+  // one read.
+  void set_typed_name(std::string typed) { typed_name_ = std::move(typed); }
   void open_for_reading(std::string_view name, int number);
   // An ordinary disk file of the host: reading it never waits for anybody.
   bool never_waits(int number);
@@ -38,6 +41,7 @@ class LineReader {
   OpenSteps& steps_;
   FileIo& io_;
   bool last_line_plain_ = false;
+  std::string typed_name_;
 };
 
 }  // namespace glem2

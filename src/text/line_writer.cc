@@ -67,7 +67,7 @@ std::unique_ptr<OpenFile> LineWriter::open_disk_file(const std::string& normaliz
   const OpenFile* same_name = steps_.table().find_if(
       [&](const OpenFile& f) { return f.is_disk() && f.normalized_name == normalized_name; });
   if (same_name != nullptr) throw RunError(err::kFileAlreadyOpen);
-  HostTarget target = steps_.resolve(normalized_name);
+  HostTarget target = steps_.resolve(normalized_name, typed_name_);
   if (target.reserved) {
     return open_reserved(*target.reserved, FileMode::kWriting, steps_, io_.access());
   }
@@ -319,19 +319,22 @@ void LineWriter::write_margin_line(int number, int count, std::string_view text)
   write_text(number, text, true);
 }
 
+// A close closes and frees the file whatever fails on the way; the
+// failure is told after that.
 void LineWriter::close_file(int number) {
-  if (number == late_number_) {
-    end_late_writes();
-    forget_late_file();
-  }
   OpenFile* file = steps_.table().find(number);
-  if (file == nullptr) return;
   try {
+    if (number == late_number_) {
+      end_late_writes();
+      forget_late_file();
+    }
+    if (file == nullptr) return;
     if (file->mode == FileMode::kWriting && (file->is_disk() || file->backend == Backend::kHost)) {
       block_write(number, *file);
     }
   } catch (const RunError&) {
-    if (steps_.table().find(number) == file) {
+    if (number == late_number_) forget_late_file();
+    if (file != nullptr && steps_.table().find(number) == file) {
       if (file->handle >= 0) steps_.fs().close(file->handle);
       steps_.table().release(number);
     }

@@ -225,6 +225,21 @@ TEST(WriteFailures, AFullMediumAtTheCloseStillFreesTheFile) {
   EXPECT_EQ(t.fs.open_handles(), 0);
 }
 
+TEST(WriteFailures, ABlockWrittenBehindThatFailsStillLetsTheCloseFreeTheFile) {
+  for (host::Cause cause : {host::Cause::kMediumError, host::Cause::kAccessDenied}) {
+    TextFixture t;
+    t.writer.create_for_writing("OUT.TXT", 2);
+    t.writer.allow_late_writes();
+    for (int i = 0; i < 20; ++i) t.writer.write_text(2, std::string(98, 'x'), true);
+    ASSERT_GT(t.fs.late_hand_overs, 0);
+    t.fs.fail_write["/WORK/OUT.TXT"] = cause;
+    EXPECT_NE(error_of([&] { t.writer.close_files({2}); }), 0);
+    EXPECT_EQ(t.table.find(2), nullptr) << "freed";
+    EXPECT_EQ(t.fs.open_handles(), 0) << "closed";
+    t.writer.close_files({1, 2});
+  }
+}
+
 TEST(WriteModes, ReadingFilesAndUnboundNumbers) {
   TextFixture t;
   t.fs.add_file("/WORK/IN.TXT", "x");

@@ -91,12 +91,41 @@ std::unique_ptr<OpenFile> OpenSteps::set_up_disk_file(int handle,
   return file;
 }
 
-HostTarget OpenSteps::resolve(const std::string& normalized_name) {
+// The typed name's components, built as the normalized name was but in the
+// letters as typed; none when they do not line up with the normalized name.
+std::vector<std::string> OpenSteps::typed_components(std::string_view typed_name,
+                                                     std::size_t count) {
+  if (typed_name.empty() || device_of(typed_name)) return {};
+  try {
+    std::string typed = build_normalized_name(
+        typed_name, kCurrentDrive, [this](char drive) { return directory_of(drive); }, true);
+    std::vector<std::string> parts = components_of(std::string_view(typed).substr(2));
+    if (parts.size() == count) return parts;
+  } catch (const RunError&) {
+  }
+  return {};
+}
+
+// The exact spelling wins; among the spellings alike but for case, the
+// host decides (the upper-case one first, then the first in byte order).
+std::optional<std::string> OpenSteps::find_entry(const std::string& directory,
+                                                 const std::string& built,
+                                                 const std::string& typed) {
+  if (!typed.empty() && typed != built) {
+    std::optional<std::string> exact = fs_.find_entry(directory, typed);
+    if (exact && *exact == typed) return exact;
+  }
+  return fs_.find_entry(directory, built);
+}
+
+HostTarget OpenSteps::resolve(const std::string& normalized_name, std::string_view typed_name) {
   check_no_wild_cards(normalized_name);
   std::vector<std::string> parts = components_of(std::string_view(normalized_name).substr(2));
+  std::vector<std::string> typed = typed_components(typed_name, parts.size());
+  typed.resize(parts.size());
   HostTarget target{std::string(1, '/'), false, std::nullopt};
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    std::optional<std::string> entry = fs_.find_entry(target.path, parts[i]);
+    std::optional<std::string> entry = find_entry(target.path, parts[i], typed[i]);
     if (!entry) throw RunError(err::kPathNotFound);
     target.path = join(target.path, *entry);
     if (fs_.entry_type(target.path) != host::EntryType::kDirectory) {
@@ -108,10 +137,12 @@ HostTarget OpenSteps::resolve(const std::string& normalized_name) {
     return target;
   }
   std::string last = parts.back();
+  std::string typed_last = typed.back();
   target.reserved = reserved_name_of(last);
   // A name that ends in a dot has no extension: A. is the file A.
   if (last.size() > 1 && last.back() == '.') last.pop_back();
-  std::optional<std::string> entry = fs_.find_entry(target.path, last);
+  if (typed_last.size() > 1 && typed_last.back() == '.') typed_last.pop_back();
+  std::optional<std::string> entry = find_entry(target.path, last, typed_last);
   target.exists = entry.has_value();
   target.path = join(target.path, entry.value_or(last));
   return target;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/file_system.h"
 #include "text/file_name.h"
@@ -35,8 +36,10 @@ class OpenSteps {
 
   OpenTarget prepare(std::string_view name, int number);
   // Finds the normalized name's file on the host. Raises 64 for a wild card
-  // and 76 when a directory on the path does not exist.
-  HostTarget resolve(const std::string& normalized_name);
+  // and 76 when a directory on the path does not exist. Each component takes
+  // the entry spelled exactly as typed, where there is one; otherwise the
+  // host's match without regard to case.
+  HostTarget resolve(const std::string& normalized_name, std::string_view typed_name = {});
 
   // The open file for a host handle just opened: a disk file with its
   // 512-byte buffer, or, when the host says the name is a character device,
@@ -50,6 +53,9 @@ class OpenSteps {
 
  private:
   std::optional<std::string> directory_of(char drive);
+  std::vector<std::string> typed_components(std::string_view typed_name, std::size_t count);
+  std::optional<std::string> find_entry(const std::string& directory, const std::string& built,
+                                        const std::string& typed);
 
   host::FileSystem& fs_;
   FileTable& table_;

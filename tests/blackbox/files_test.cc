@@ -42,6 +42,37 @@ TEST(Files, NamesFindTheirFilesWhateverTheCase) {
   }
 }
 
+TEST(Files, TheSpellingAsTypedWinsOverOthersAlikeButForCase) {
+  TempDir dir;
+  dir.write("a.txt", "small\r\n");
+  dir.write("A.TXT", "capitals\r\n");
+  dir.write("A.txt", "mixed\r\n");
+  dir.write("sub/in.txt", "small folder\r\n");
+  dir.write("SUB/in.txt", "capital folder\r\n");
+  struct Case {
+    std::string input;
+    std::string content;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a.txt", "small\r\n"},
+           {"A.TXT", "capitals\r\n"},
+           {"A.txt", "mixed\r\n"},
+           {"a.TxT", "capitals\r\n"},  // no exact spelling: the upper-case one
+           {"sub/in.txt", "small folder\r\n"},
+           {"SUB\\in.txt", "capital folder\r\n"},
+       }) {
+    RunResult result = run_glem2({c.input, "out.txt"}, in_dir(dir));
+    EXPECT_EQ(result.status, 0) << c.input << result.err;
+    EXPECT_EQ(dir.read("out.txt"), c.content) << c.input;
+  }
+  dir.write("in.txt", "  new  \r\n");
+  dir.write("b.txt", "old small\r\n");
+  dir.write("B.TXT", "old capitals\r\n");
+  ASSERT_EQ(run_glem2({"in.txt", "b.txt"}, in_dir(dir)).status, 0);
+  EXPECT_EQ(dir.read("b.txt"), "new\r\n");
+  EXPECT_EQ(dir.read("B.TXT"), "old capitals\r\n");
+}
+
 TEST(Files, BadNamesAndMissingFiles) {
   TempDir dir;
   dir.write("in.txt", "x\r\n");
@@ -65,6 +96,8 @@ TEST(Files, BadNamesAndMissingFiles) {
            {"IN.TXT\\X", 76, "Path not found"},
            {"ADIR", 75, "Path/File access error"},
            {"D:IN.TXT", 68, "Device unavailable"},
+           {"D:\\IN.TXT", 68, "Device unavailable"},
+           {"z:/IN.TXT", 68, "Device unavailable"},
            {"SCRN:", 54, "Bad file mode"},
            {"PIPE:", 68, "Device unavailable"},
            {"KYBD:", 68, "Device unavailable"},
@@ -107,6 +140,7 @@ TEST(Files, OutputFailures) {
            {"ADIR", 75},
            {"KYBD:", 54},
            {"PIPE:", 68},
+           {"D:\\OUT.TXT", 68},
            {"LPT1:OTHER", 64},
        }) {
     RunResult result = run_glem2({"in.txt", c.output}, in_dir(dir));

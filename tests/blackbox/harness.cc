@@ -55,6 +55,7 @@ void drain_into(int fd, std::string& into) {
 }  // namespace
 
 std::string binary_path() {
+  if (const char* other = std::getenv("GLEM2_TEST_BINARY")) return other;
   return GLEM2_BINARY;
 }
 
@@ -224,12 +225,22 @@ std::optional<int> TmuxPane::wait_for_exit(std::chrono::seconds limit) {
 }
 
 bool TmuxPane::wait_for_text(const std::string& text, std::chrono::seconds limit) {
+  return wait_until(
+      [&](const std::vector<std::string>& now) {
+        for (const std::string& line : now) {
+          if (line.find(text) != std::string::npos) return true;
+        }
+        return false;
+      },
+      limit);
+}
+
+bool TmuxPane::wait_until(const std::function<bool(const std::vector<std::string>&)>& condition,
+                          std::chrono::seconds limit) {
   // Looks at least once, also with no time to wait.
   auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
-    for (const std::string& line : rows()) {
-      if (line.find(text) != std::string::npos) return true;
-    }
+    if (condition(rows())) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -67,6 +68,9 @@ class TmuxPane {
   // Waits until the screen shows the text somewhere.
   bool wait_for_text(const std::string& text,
                      std::chrono::seconds limit = std::chrono::seconds(20));
+  // Waits until the rows on the screen satisfy the condition.
+  bool wait_until(const std::function<bool(const std::vector<std::string>&)>& condition,
+                  std::chrono::seconds limit = std::chrono::seconds(20));
   std::vector<std::string> rows();  // trailing blanks removed
   std::string row(int number);      // counted from 1
   std::pair<int, int> cursor();     // (row, column), counted from 1

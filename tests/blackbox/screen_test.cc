@@ -71,6 +71,17 @@ TEST(Screens, WorkAndFinishScreenOfAnOrdinaryRun) {
   EXPECT_EQ(dir.read("out.txt"), "first line\r\nsecond\r\n");
 }
 
+TEST(Screens, TheErrorLineComesBelowTheFinishScreen) {
+  TempDir dir;
+  TmuxPane pane(dir, glem2_command({"nosuch.txt", "out.txt"}));
+  ASSERT_EQ(pane.wait_for_exit(), 53);
+  std::vector<std::string> rows = pane.rows();
+  ASSERT_EQ(rows.size(), 25u);
+  std::vector<std::string> finish = finish_rows();
+  for (int r = 0; r < 9; ++r) EXPECT_EQ(rows[14 + r], finish[r]) << "row " << 15 + r;
+  EXPECT_EQ(rows[23], "glem2: File not found");
+}
+
 TEST(Screens, TheWarningStandsOnRow13OfTheFinishScreen) {
   TempDir dir;
   dir.write("in.txt", std::string(79, 'w') + "\r\n");
@@ -191,6 +202,40 @@ TEST(Screens, AResizedTerminalIsDrawnAgainFromTheModel) {
   ASSERT_TRUE(pane.wait_for_text("after the resize"));
   EXPECT_EQ(pane.row(12), "     Glemming blanks space from IN.FIF");
   EXPECT_EQ(pane.row(24), "after the resize");
+  input.close();
+  EXPECT_EQ(pane.wait_for_exit(), 0);
+}
+
+TEST(Screens, AGrownTerminalShowsNothingStale) {
+  // Lines in the terminal's history, which a taller pane brings back above
+  // the screen, moving its rows down.
+  TempDir dir;
+  LiveInput input(dir);
+  std::string before;
+  for (int i = 1; i <= 60; ++i) before += "echo earlier" + std::to_string(i) + "; ";
+  TmuxPane pane(dir, glem2_command({"in.fif", "out.txt"}), 80, 25, before);
+  ASSERT_TRUE(pane.wait_for_text("Glemming"));
+  input.send("before\r\n");
+  ASSERT_TRUE(pane.wait_for_text("before"));
+  pane.resize(100, 30);
+  auto shows_the_model = [](const std::vector<std::string>& rows, const std::string& last) {
+    if (rows.size() != 30 || rows[11] != "     Glemming blanks space from IN.FIF") return false;
+    if (rows[23] != last) return false;
+    for (int r : {0, 1, 2, 3, 24, 25, 26, 27, 28, 29}) {
+      if (!rows[r].empty()) return false;
+    }
+    return true;
+  };
+  std::vector<std::string> rows;
+  EXPECT_TRUE(pane.wait_until([&](const std::vector<std::string>& now) {
+    rows = now;
+    return shows_the_model(now, "before");
+  })) << testing::PrintToString(rows);
+  input.send("after the resize\r\n");
+  EXPECT_TRUE(pane.wait_until([&](const std::vector<std::string>& now) {
+    rows = now;
+    return shows_the_model(now, "after the resize");
+  })) << testing::PrintToString(rows);
   input.close();
   EXPECT_EQ(pane.wait_for_exit(), 0);
 }
