@@ -176,6 +176,20 @@ TEST(Conversion, TwelveWordsAndPunctuation) {
 // The output is written behind the run, yet a block that fails stops the
 // run at the line during which it fell, as if it had been written at once:
 // nothing of a later line is shown, and the file keeps what it took.
+TEST(Conversion, TheStreamGoesOutWhileTheInputWaits) {
+  TempDir dir;
+  LiveInput input(dir);
+  Glem2Process glem2({"in.fif", "out.txt"}, in_dir(dir));
+  input.send("  first  \r\n");
+  EXPECT_TRUE(glem2.wait_for_output("  first  ")) << "shown before the next line comes";
+  input.send("second\r\n");
+  EXPECT_TRUE(glem2.wait_for_output("second"));
+  input.close();
+  RunResult result = glem2.finish();
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(dir.read("out.txt"), "first\r\nsecond\r\n");
+}
+
 TEST(Conversion, AFailingBlockStopsTheRunAtItsOwnLine) {
   TempDir dir;
   std::string input;

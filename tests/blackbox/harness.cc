@@ -96,39 +96,121 @@ std::string read_file(const fs::path& path) {
   return content.str();
 }
 
+namespace {
+
+// In the child: the streams, the folder, the limits and the environment of
+// the run, then glem2 itself.
+[[noreturn]] void exec_glem2(const std::vector<std::string>& args, const RunOptions& options,
+                             int in_fd, int out_fd, int err_fd) {
+  ::setsid();  // no controlling terminal, as under CI
+  ::dup2(out_fd, 1);
+  ::dup2(err_fd, 2);
+  if (in_fd < 0) {
+    int null = ::open("/dev/null", O_RDONLY);
+    ::dup2(null, 0);
+  } else {
+    ::dup2(in_fd, 0);
+  }
+  for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+  if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
+  if (options.file_size_limit) {
+    rlimit limit{*options.file_size_limit, *options.file_size_limit};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    ::signal(SIGXFSZ, SIG_IGN);
+  }
+  if (options.address_space_limit) {
+    rlimit limit{*options.address_space_limit, *options.address_space_limit};
+    ::setrlimit(RLIMIT_AS, &limit);
+  }
+  for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
+  std::vector<std::string> words = {binary_path()};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  ::execv(argv[0], argv.data());
+  ::_exit(127);
+}
+
+int status_of(int wait_status) {
+  return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+}
+
+}  // namespace
+
+Glem2Process::Glem2Process(const std::vector<std::string>& args, const RunOptions& options) {
+  int out_pipe[2], err_pipe[2];
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  pid_ = ::fork();
+  if (pid_ == 0) exec_glem2(args, options, -1, out_pipe[1], err_pipe[1]);
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  out_ = out_pipe[0];
+  err_ = err_pipe[0];
+}
+
+Glem2Process::~Glem2Process() {
+  if (!finished_) {
+    ::kill(pid_, SIGKILL);
+    finish();
+  }
+}
+
+// Reads what standard output and standard error have; false once both
+// have ended.
+bool Glem2Process::read_some(int timeout_ms) {
+  pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+  if (out_ < 0 && err_ < 0) return false;
+  if (::poll(fds, 2, timeout_ms) <= 0) return true;
+  std::string* into[2] = {&result_.out, &result_.err};
+  int* ends[2] = {&out_, &err_};
+  for (int i = 0; i < 2; ++i) {
+    if (fds[i].revents == 0) continue;
+    char chunk[65536];
+    ssize_t n = ::read(fds[i].fd, chunk, sizeof chunk);
+    if (n > 0) {
+      into[i]->append(chunk, static_cast<std::size_t>(n));
+    } else {
+      ::close(*ends[i]);
+      *ends[i] = -1;
+    }
+  }
+  return true;
+}
+
+bool Glem2Process::wait_for_output(const std::string& text, std::chrono::seconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (result_.out.find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() >= deadline || !read_some(20)) return false;
+  }
+  return true;
+}
+
+void Glem2Process::signal(int number) {
+  ::kill(pid_, number);
+}
+
+RunResult Glem2Process::finish() {
+  while (read_some(-1)) {
+  }
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  result_.status = status_of(status);
+  finished_ = true;
+  return result_;
+}
+
 RunResult run_glem2(const std::vector<std::string>& args, const RunOptions& options) {
   int out_pipe[2], err_pipe[2], in_pipe[2];
-  if (::pipe(out_pipe) != 0 || ::pipe(err_pipe) != 0 || ::pipe(in_pipe) != 0) {
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0 ||
+      ::pipe2(in_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe");
   }
   pid_t child = ::fork();
   if (child == 0) {
-    ::setsid();  // no controlling terminal, as under CI
-    ::dup2(out_pipe[1], 1);
-    ::dup2(err_pipe[1], 2);
-    if (options.input.empty()) {
-      int null = ::open("/dev/null", O_RDONLY);
-      ::dup2(null, 0);
-    } else {
-      ::dup2(in_pipe[0], 0);
-    }
-    for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1], in_pipe[0], in_pipe[1]}) {
-      ::close(fd);
-    }
-    if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
-    if (options.file_size_limit) {
-      rlimit limit{*options.file_size_limit, *options.file_size_limit};
-      ::setrlimit(RLIMIT_FSIZE, &limit);
-      ::signal(SIGXFSZ, SIG_IGN);
-    }
-    for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
-    std::vector<std::string> words = {binary_path()};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
+    exec_glem2(args, options, options.input.empty() ? -1 : in_pipe[0], out_pipe[1], err_pipe[1]);
   }
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
@@ -159,7 +241,7 @@ RunResult run_glem2(const std::vector<std::string>& args, const RunOptions& opti
   if (signaller.joinable()) signaller.join();
   ::close(out_pipe[0]);
   ::close(err_pipe[0]);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.status = status_of(status);
   return result;
 }
 

@@ -44,6 +44,8 @@ struct RunOptions {
   // The largest file the run may write, in bytes; beyond it a write fails
   // (with EFBIG, as SIGXFSZ is ignored).
   std::optional<std::size_t> file_size_limit;
+  // The largest address space of the run, in bytes.
+  std::optional<std::size_t> address_space_limit;
 };
 
 inline RunOptions in_dir(const TempDir& dir) {
@@ -55,6 +57,29 @@ inline RunOptions in_dir(const TempDir& dir) {
 // Runs glem2 with standard output and standard error captured (so in
 // stream mode) and no controlling terminal.
 RunResult run_glem2(const std::vector<std::string>& args, const RunOptions& options);
+
+// glem2 running beside the test, in stream mode and without a controlling
+// terminal, its standard output read as it comes.
+class Glem2Process {
+ public:
+  Glem2Process(const std::vector<std::string>& args, const RunOptions& options);
+  ~Glem2Process();
+  // Waits until standard output has shown the text.
+  bool wait_for_output(const std::string& text,
+                       std::chrono::seconds limit = std::chrono::seconds(20));
+  void signal(int number);
+  // Reads the rest and waits for the end.
+  RunResult finish();
+
+ private:
+  bool read_some(int timeout_ms);
+
+  int pid_ = -1;
+  int out_ = -1;
+  int err_ = -1;
+  RunResult result_;
+  bool finished_ = false;
+};
 
 // glem2 in a tmux pane of 80 by 25 cells.
 class TmuxPane {

@@ -1,6 +1,8 @@
-// Breaks from outside at random moments of a long run: the output is always
-// the complete output cut at a line boundary, the exit status is 0, and the
-// terminal is as it was.
+// Breaks from outside at random moments of a run: the output is always the
+// complete output cut at a line boundary, the exit status is 0, and the
+// terminal is as it was. The input comes through a FIFO, so each break
+// lands inside the run by construction: the signal goes once a chosen line
+// has shown, while more lines are on their way and the input never ends.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -12,88 +14,95 @@
 namespace glem2::blackbox {
 namespace {
 
-using namespace std::chrono_literals;
-
-struct BigInput {
-  std::string input;
-  std::string output;
-  BigInput() {
-    for (int i = 0; i < 1000000; ++i) {
-      std::string line = "line " + std::to_string(i) + " of the long input";
-      input += "   " + line + "  \r\n";
-      output += line + "\r\n";
-    }
-  }
-};
-
-const BigInput& big() {
-  static const BigInput input;
-  return input;
+std::string raw_line(int number) {
+  return "   line " + std::to_string(number) + " of the long input  \r\n";
 }
 
-// The output is a prefix of the whole output that ends at a line end.
-void expect_cut_at_a_line(const std::string& written, const std::string& context) {
-  const std::string& whole = big().output;
-  ASSERT_LE(written.size(), whole.size()) << context;
-  EXPECT_TRUE(whole.compare(0, written.size(), written) == 0) << context << ": not a prefix";
-  if (!written.empty()) {
-    EXPECT_EQ(written.substr(written.size() - 2), "\r\n") << context;
+std::string clean_line(int number) {
+  return "line " + std::to_string(number) + " of the long input\r\n";
+}
+
+std::string raw_lines(int first, int last) {
+  std::string lines;
+  for (int number = first; number <= last; ++number) lines += raw_line(number);
+  return lines;
+}
+
+// The output holds the clean lines 1 to some n with shown <= n <= sent,
+// each whole.
+void expect_cut_at_a_line(const std::string& written, int shown, int sent,
+                          const std::string& context) {
+  std::string expected;
+  int number = 0;
+  while (expected.size() < written.size() && number < sent) expected += clean_line(++number);
+  EXPECT_EQ(written, expected) << context << ": not the output cut at a line end";
+  EXPECT_GE(number, shown) << context << ": a line shown is missing from the output";
+}
+
+// The process that the pane's shell started in the background.
+int pid_in(const TempDir& dir) {
+  for (int look = 0; look < 1000 && !dir.exists("pid"); ++look) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  return std::stoi(dir.read("pid"));
+}
+
+// A break once line `shown` is on the way out, with `more` lines behind it.
+struct Moment {
+  int shown;
+  int more;
+};
+
+std::vector<Moment> random_moments(unsigned seed, int count) {
+  std::mt19937 random(seed);
+  std::vector<Moment> moments;
+  for (int i = 0; i < count; ++i) {
+    moments.push_back({1 + static_cast<int>(random() % 400), static_cast<int>(random() % 1000)});
+  }
+  return moments;
 }
 
 TEST(Interruption, SignalsAtRandomMomentsInStreamMode) {
-  TempDir dir;
-  dir.write("in.txt", big().input);
-  std::mt19937 random(4242);
   const int signals[] = {SIGINT, SIGTERM, SIGHUP};
-  int broken = 0;
-  for (int run = 0; run < 40; ++run) {
-    RunOptions options = in_dir(dir);
-    options.signal = signals[run % 3];
-    options.signal_after = std::chrono::milliseconds(5 + random() % 80);
-    std::filesystem::remove(dir / "out.txt");
-    RunResult result = run_glem2({"in.txt", "out.txt"}, options);
-    std::string context = "run " + std::to_string(run);
-    if (result.status == 128 + signals[run % 3] && !dir.exists("out.txt")) {
-      // The signal came before the program had set anything up (a slow
-      // start under a sanitizer): nothing to put back, nothing written.
-      continue;
-    }
+  int run = 0;
+  for (const Moment& moment : random_moments(4242, 24)) {
+    int number = signals[run % 3];
+    std::string context = "run " + std::to_string(run++) + " at line " +
+                          std::to_string(moment.shown) + ", signal " + std::to_string(number);
+    TempDir dir;
+    LiveInput input(dir);
+    Glem2Process glem2({"in.fif", "out.txt"}, in_dir(dir));
+    input.send(raw_lines(1, moment.shown));
+    ASSERT_TRUE(glem2.wait_for_output(raw_line(moment.shown).substr(0, 30))) << context;
+    input.send(raw_lines(moment.shown + 1, moment.shown + moment.more));
+    glem2.signal(number);
+    RunResult result = glem2.finish();
     EXPECT_EQ(result.status, 0) << context << result.err;
-    expect_cut_at_a_line(dir.read("out.txt"), context);
-    bool was_broken =
-        result.out.size() >= 7 && result.out.substr(result.out.size() - 7) == "*Break*";
-    if (was_broken) {
-      ++broken;
-    } else {
-      EXPECT_TRUE(dir.read("out.txt") == big().output)
-          << context << ": ended normally, so whole; standard output ended in "
-          << testing::PrintToString(result.out.substr(
-                 result.out.size() - std::min<std::size_t>(40, result.out.size())));
-    }
+    EXPECT_TRUE(result.out.ends_with("*Break*")) << context;
+    expect_cut_at_a_line(dir.read("out.txt"), moment.shown, moment.shown + moment.more, context);
   }
-  EXPECT_GT(broken, 10) << "most signals came during the run";
 }
 
 TEST(Interruption, SignalsAtRandomMomentsInATerminal) {
-  std::mt19937 random(777);
-  int broken = 0;
-  for (int run = 0; run < 10; ++run) {
+  int run = 0;
+  for (const Moment& moment : random_moments(777, 8)) {
+    int number = run % 2 ? SIGINT : SIGHUP;
+    std::string context =
+        "terminal run " + std::to_string(run++) + " at line " + std::to_string(moment.shown);
     TempDir dir;
-    dir.write("in.txt", big().input);
-    TmuxPane pane(dir,
-                  glem2_command({"in.txt", "out.txt"}) + " < /dev/null & echo $! > pid; wait $!");
-    ASSERT_TRUE(pane.wait_for_text("Glemming"));
-    // The whole run takes about 0.1 s once the work screen shows.
-    std::this_thread::sleep_for(std::chrono::milliseconds(random() % 40));
-    ::kill(std::stoi(read_file(dir / "pid")), run % 2 ? SIGINT : SIGHUP);
-    std::string context = "terminal run " + std::to_string(run);
+    LiveInput input(dir);
+    TmuxPane pane(dir, glem2_command({"in.fif", "out.txt"}) +
+                           " < /dev/null & echo $! > pid.tmp; mv pid.tmp pid; wait $!");
+    ASSERT_TRUE(pane.wait_for_text("Glemming")) << context;
+    input.send(raw_lines(1, moment.shown));
+    ASSERT_TRUE(pane.wait_for_text("line " + std::to_string(moment.shown) + " of")) << context;
+    input.send(raw_lines(moment.shown + 1, moment.shown + moment.more));
+    ::kill(pid_in(dir), number);
     EXPECT_EQ(pane.wait_for_exit(), 0) << context;
-    expect_cut_at_a_line(dir.read("out.txt"), context);
+    EXPECT_TRUE(pane.wait_for_text("*Break*", std::chrono::seconds(0))) << context;
+    expect_cut_at_a_line(dir.read("out.txt"), moment.shown, moment.shown + moment.more, context);
     EXPECT_EQ(pane.stty_after(), read_file(dir / "stty.before")) << context;
-    if (pane.wait_for_text("*Break*", 0s)) ++broken;
   }
-  EXPECT_GE(broken, 3) << "signals came during the run";
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 namespace glem2::blackbox {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 TEST(Keys, BreakWhileWaitingForTheKeyboard) {
@@ -119,16 +120,27 @@ TEST(Signals, ABreakFromOutsideInStreamMode) {
     TempDir dir;
     LiveInput input(dir);
     input.send("  one\r\ntwo\r\n");
-    RunOptions options = in_dir(dir);
-    options.signal = number;
-    options.signal_after = 400ms;
-    RunResult result = run_glem2({"in.fif", "out.txt"}, options);
+    Glem2Process glem2({"in.fif", "out.txt"}, in_dir(dir));
+    ASSERT_TRUE(glem2.wait_for_output("two")) << "the lines shown while the input waits";
+    glem2.signal(number);
+    RunResult result = glem2.finish();
     EXPECT_EQ(result.status, 0) << number;
     EXPECT_EQ(dir.read("out.txt"), "one\r\ntwo\r\n") << "buffered lines written out";
     ASSERT_GE(result.out.size(), 7u);
     EXPECT_EQ(result.out.substr(result.out.size() - 7), "*Break*") << "no key prompt";
     EXPECT_EQ(result.out.find("Finished!"), std::string::npos);
   }
+}
+
+TEST(Keys, TheKeyboardAsInputShowsEachLineOnAPipedScreenAsItIsTyped) {
+  TempDir dir;
+  TmuxPane pane(dir, glem2_command({"KYBD:", "out.txt"}) + " | cat");
+  ASSERT_TRUE(pane.wait_for_text("Glemming")) << "the work screen, before the first key";
+  pane.send_keys({"typed line", "Enter"});
+  EXPECT_TRUE(pane.wait_for_text("typed line"));
+  pane.send_keys({"C-c"});
+  EXPECT_EQ(pane.wait_for_exit(), 0);
+  EXPECT_EQ(dir.read("out.txt"), "typed line\r\n");
 }
 
 TEST(Signals, ABreakInATerminalPutsTheTerminalBack) {
@@ -145,6 +157,26 @@ TEST(Signals, ABreakInATerminalPutsTheTerminalBack) {
   EXPECT_EQ(pane.wait_for_exit(), 0);
   EXPECT_EQ(pane.stty_after(), read_file(dir / "stty.before"));
   EXPECT_EQ(dir.read("out.txt"), "a line\r\n");
+}
+
+// With the address space this small, no thread can be made: a run without a
+// terminal needs none, a run in a terminal cannot take its keys.
+TEST(Threads, WithoutAKeyThreadOnlyAConsoleRunFailsToStart) {
+#ifdef GLEM2_SANITIZED
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit the limit";
+#endif
+  TempDir dir;
+  dir.write("in.txt", "  one  \r\ntwo\r\n");
+  RunOptions options = in_dir(dir);
+  options.address_space_limit = 10000 * 1024;
+  RunResult result = run_glem2({"in.txt", "out.txt"}, options);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(dir.read("out.txt"), "one\r\ntwo\r\n");
+
+  TmuxPane pane(dir, glem2_command({"in.txt", "console.txt"}), 80, 25, "ulimit -v 10000; ");
+  EXPECT_EQ(pane.wait_for_exit(), 255);
+  EXPECT_TRUE(pane.wait_for_text("Error during run-time initialization"));
+  EXPECT_FALSE(fs::exists(dir / "console.txt"));
 }
 
 TEST(FatalReport, AFullMediumAtTheLastCloseInATerminal) {
