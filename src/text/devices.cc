@@ -276,8 +276,8 @@ void FileIo::to_console(std::string_view bytes) {
 host::Transfer FileIo::write(OpenFile& file, const char* bytes, std::size_t size) {
   switch (file.backend) {
     case Backend::kScreen:
-      for (std::size_t i = 0; i < size; ++i)
-        access_.screen->print(std::string_view(bytes + i, 1), false);
+      // Each text is one print, so the screen's fit rule is met once for it.
+      access_.screen->print(std::string_view(bytes, size), false);
       return {size, host::Cause::kNone};
     case Backend::kConsole:
       to_console(std::string_view(bytes, size));

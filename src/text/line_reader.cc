@@ -25,6 +25,7 @@ std::unique_ptr<OpenFile> LineReader::open_disk_file(const std::string& normaliz
   if (target.reserved) {
     return open_reserved(*target.reserved, FileMode::kReading, steps_, io_.access());
   }
+  if (target.empty_name) throw RunError(open_for_reading_error(host::Cause::kNotFound));
   host::Opened opened = steps_.fs().open_read(target.path);
   if (opened.handle < 0) throw RunError(open_for_reading_error(opened.cause));
   return steps_.set_up_disk_file(opened.handle, normalized_name, FileMode::kReading);

@@ -15,7 +15,6 @@ constexpr std::uint64_t kLateLookEvery = 32;
 
 std::string_view line_end_of(FileKind kind) {
   switch (kind) {
-    case FileKind::kScrn:
     case FileKind::kCom1:
     case FileKind::kCom2:
       return "\r";
@@ -70,6 +69,9 @@ std::unique_ptr<OpenFile> LineWriter::open_disk_file(const std::string& normaliz
   HostTarget target = steps_.resolve(normalized_name, typed_name_);
   if (target.reserved) {
     return open_reserved(*target.reserved, FileMode::kWriting, steps_, io_.access());
+  }
+  if (target.empty_name) {
+    throw RunError(create_for_writing_error(host::Cause::kAccessDenied, CreateStage::kCreate));
   }
   check_not_open(normalized_name, target);
   host::FileSystem& fs = steps_.fs();
@@ -247,6 +249,11 @@ int LineWriter::column_of(const OpenFile& file) const {
 }
 
 void LineWriter::write_line_end(int number, OpenFile& file) {
+  if (file.backend == Backend::kScreen) {
+    // The screen's own line end: from the pending column it is a single one.
+    io_.access().screen->print("", true);
+    return;
+  }
   put(number, file, line_end_of(file.kind));
   // A device gets each line as soon as it is complete.
   if (file.char_device && file.fill > 0 && steps_.table().find(number) == &file) {

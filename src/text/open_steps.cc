@@ -7,12 +7,16 @@
 namespace glem2 {
 namespace {
 
+bool is_separator(char c) {
+  return c == '\\' || c == '/';
+}
+
 // Splits the name after its drive into components.
 std::vector<std::string> components_of(std::string_view path) {
   std::vector<std::string> parts;
   std::string part;
   for (char c : path) {
-    if (c == '\\' || c == '/') {
+    if (is_separator(c)) {
       if (!part.empty()) parts.push_back(std::move(part));
       part.clear();
     } else {
@@ -124,7 +128,11 @@ HostTarget OpenSteps::resolve(const std::string& normalized_name, std::string_vi
   std::vector<std::string> typed = typed_components(typed_name, parts.size());
   typed.resize(parts.size());
   HostTarget target{std::string(1, '/'), false, std::nullopt};
-  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+  // A final separator ends the last component as any other does: every
+  // component is a folder, and the name is the empty one after them.
+  bool empty_name = parts.empty() || is_separator(normalized_name.back());
+  std::size_t folders = empty_name ? parts.size() : parts.size() - 1;
+  for (std::size_t i = 0; i < folders; ++i) {
     std::optional<std::string> entry = find_entry(target.path, parts[i], typed[i]);
     if (!entry) throw RunError(err::kPathNotFound);
     target.path = join(target.path, *entry);
@@ -132,8 +140,8 @@ HostTarget OpenSteps::resolve(const std::string& normalized_name, std::string_vi
       throw RunError(err::kPathNotFound);
     }
   }
-  if (parts.empty()) {
-    target.exists = true;
+  if (empty_name) {
+    target.empty_name = true;
     return target;
   }
   std::string last = parts.back();

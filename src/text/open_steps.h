@@ -24,6 +24,9 @@ struct HostTarget {
   std::string path;  // the host path, matched component by component
   bool exists = false;
   std::optional<ReservedName> reserved;
+  // The name ended in a separator: an empty name in a folder, which no
+  // entry has and none can be made.
+  bool empty_name = false;
 };
 
 inline constexpr char kCurrentDrive = 'C';

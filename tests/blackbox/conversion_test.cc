@@ -173,9 +173,6 @@ TEST(Conversion, TwelveWordsAndPunctuation) {
   EXPECT_EQ(result.out.find("10\r\n"), std::string::npos);
 }
 
-// The output is written behind the run, yet a block that fails stops the
-// run at the line during which it fell, as if it had been written at once:
-// nothing of a later line is shown, and the file keeps what it took.
 TEST(Conversion, TheStreamGoesOutWhileTheInputWaits) {
   TempDir dir;
   LiveInput input(dir);
@@ -190,6 +187,9 @@ TEST(Conversion, TheStreamGoesOutWhileTheInputWaits) {
   EXPECT_EQ(dir.read("out.txt"), "first\r\nsecond\r\n");
 }
 
+// The output is written behind the run, yet a block that fails stops the
+// run at the line during which it fell, as if it had been written at once:
+// nothing of a later line is shown, and the file keeps what it took.
 TEST(Conversion, AFailingBlockStopsTheRunAtItsOwnLine) {
   TempDir dir;
   std::string input;

@@ -95,6 +95,13 @@ TEST(Files, BadNamesAndMissingFiles) {
            {"NODIR\\IN.TXT", 76, "Path not found"},
            {"IN.TXT\\X", 76, "Path not found"},
            {"ADIR", 75, "Path/File access error"},
+           // A final separator ends a component: the folder must be there,
+           // and the empty name in it never is.
+           {"IN.TXT\\", 76, "Path not found"},
+           {"in.txt/", 76, "Path not found"},
+           {"IN.TXT\\.", 76, "Path not found"},
+           {"B\\", 76, "Path not found"},
+           {"ADIR\\", 53, "File not found"},
            {"D:IN.TXT", 68, "Device unavailable"},
            {"D:\\IN.TXT", 68, "Device unavailable"},
            {"z:/IN.TXT", 68, "Device unavailable"},
@@ -127,6 +134,7 @@ TEST(Files, OutputFailures) {
   TempDir dir;
   dir.write("in.txt", "x\r\n");
   dir.write("readonly.txt", "keep\r\n");
+  dir.write("OUT.TXT", "old\r\n");
   fs::permissions(dir / "readonly.txt", fs::perms::owner_read);
   fs::create_directory(dir / "adir");
   bool root = ::geteuid() == 0;
@@ -138,6 +146,8 @@ TEST(Files, OutputFailures) {
            {"readonly.txt", root ? 0 : 75},
            {"NODIR\\OUT.TXT", 76},
            {"ADIR", 75},
+           {"OUT.TXT\\", 76},
+           {"adir/", 75},
            {"KYBD:", 54},
            {"PIPE:", 68},
            {"D:\\OUT.TXT", 68},
@@ -149,6 +159,8 @@ TEST(Files, OutputFailures) {
   if (!root) {
     EXPECT_EQ(dir.read("readonly.txt"), "keep\r\n");
   }
+  EXPECT_EQ(dir.read("OUT.TXT"), "old\r\n");
+  EXPECT_TRUE(fs::is_empty(dir / "adir"));
 }
 
 TEST(Files, APrinterThatIsAFile) {
@@ -176,6 +188,41 @@ TEST(Files, TheScreenAndTheConsoleAsOutput) {
   result = run_glem2({"in.txt", "SCRN:", "1"}, in_dir(dir));
   EXPECT_EQ(result.status, 0);
   EXPECT_NE(result.out.find(" shown\r\n"), std::string::npos);
+}
+
+// Each text written to SCRN: meets the screen's fit rule once, and its line
+// end from the pending column is a single one: no empty rows, and nothing
+// wraps in stream mode.
+TEST(Files, TheScreenAsOutputTakesEachTextWhole) {
+  TempDir dir;
+  std::string a(80, 'A'), b(100, 'B');
+  dir.write("in.txt", a + "\r\n" + b + "\r\nshort\r\n");
+  RunResult result = run_glem2({"in.txt", "SCRN:"}, in_dir(dir));
+  EXPECT_EQ(result.status, 0);
+  std::string expected = "\r\n" + a + "\r\n" + a + "\r\n" + b +
+                         "\a\r\nWARNING!, Line length greater than 80 detected.\r\n" + b +
+                         "\r\nshortshort\r\n";
+  std::size_t start = result.out.find("\r\n" + a);
+  ASSERT_NE(start, std::string::npos) << result.out;
+  EXPECT_EQ(result.out.substr(start, expected.size()), expected);
+
+  LiveInput input(dir);
+  TmuxPane pane(dir, glem2_command({"in.fif", "SCRN:"}));
+  ASSERT_TRUE(pane.wait_for_text("Glemming"));
+  input.send(a + "\r\n");
+  auto rows_of_a = [&](const std::vector<std::string>& rows) {
+    std::vector<std::size_t> found;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i] == a) found.push_back(i);
+    }
+    return found;
+  };
+  ASSERT_TRUE(pane.wait_until([&](const auto& rows) { return rows_of_a(rows).size() == 2; }));
+  std::vector<std::size_t> found = rows_of_a(pane.rows());
+  EXPECT_EQ(found[1], found[0] + 1) << "the raw line and its copy, with no empty row between";
+  EXPECT_EQ(found[1], 22u) << "the cursor waits on row 24 below the copy";
+  input.close();
+  EXPECT_EQ(pane.wait_for_exit(), 0);
 }
 
 // A real full medium: a small tmpfs, which needs root to mount.
