@@ -221,6 +221,14 @@ Opened PosixFileSystem::open_write(const std::string& path, bool append) {
 
 Cause PosixFileSystem::create(const std::string& path) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  struct stat info;
+  if (fd < 0 && errno == EEXIST && ::stat(path.c_str(), &info) != 0 && errno == ENOENT) {
+    // A link to nothing: the file is made where it points, as other tools
+    // make it. A FIFO that appears there meanwhile is not waited for.
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    // It can fail only on the way there: a folder it names is missing.
+    if (fd < 0 && errno == ENOENT) return Cause::kPathNotFound;
+  }
   if (fd < 0) return errno == EEXIST ? Cause::kNone : cause_of_create(errno);
   ::close(fd);
   return Cause::kNone;

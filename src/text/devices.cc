@@ -22,10 +22,6 @@ std::unique_ptr<OpenFile> device_file(FileKind kind, FileMode mode, Backend back
   return file;
 }
 
-bool is_port(FileKind kind) {
-  return kind == FileKind::kCom1 || kind == FileKind::kCom2;
-}
-
 FileKind kind_of(DeviceWord word) {
   switch (word) {
     case DeviceWord::kKybd:
@@ -53,9 +49,9 @@ FileKind kind_of(DeviceWord word) {
 // Opens the host path behind a port or printer.
 void open_port(OpenFile& file, FileKind port, OpenSteps& steps, DeviceAccess& access) {
   std::string path = port_path(access, port);
-  bool printer = !is_port(port);
+  // A port or printer that is a file gets its lines at its end.
   host::Opened opened = file.mode == FileMode::kReading ? steps.fs().open_read(path)
-                                                        : steps.fs().open_write(path, printer);
+                                                        : steps.fs().open_write(path, true);
   if (opened.handle < 0) throw RunError(device_open_error(opened.cause));
   file.handle = opened.handle;
   file.identity = steps.fs().handle_identity(opened.handle);
@@ -193,9 +189,10 @@ std::unique_ptr<OpenFile> open_device(const DeviceName& device, FileMode mode, O
   }
 }
 
-std::unique_ptr<OpenFile> open_reserved(ReservedName name, FileMode mode, OpenSteps& steps,
-                                        DeviceAccess& access) {
+std::unique_ptr<OpenFile> open_reserved(ReservedName name, const std::string& normalized_name,
+                                        FileMode mode, OpenSteps& steps, DeviceAccess& access) {
   auto file = device_file(FileKind::kDisk, mode, Backend::kHost, kDiskWidth);
+  file->normalized_name = normalized_name;
   if (name == ReservedName::kCon) {
     bool reading = mode == FileMode::kReading;
     if (reading && (access.keyboard == nullptr || !access.keyboard->present())) {

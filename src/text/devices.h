@@ -38,9 +38,11 @@ void check_printer_options(std::string_view options);
 // Opens a device word's device, or raises its error.
 std::unique_ptr<OpenFile> open_device(const DeviceName& device, FileMode mode, OpenSteps& steps,
                                       DeviceAccess& access);
-// Opens one of the names the host knows as devices in every directory.
-std::unique_ptr<OpenFile> open_reserved(ReservedName name, FileMode mode, OpenSteps& steps,
-                                        DeviceAccess& access);
+// Opens one of the names the host knows as devices in every directory. It
+// keeps the normalized name it was opened by, as a disk file does, so that a
+// second open of that name is refused.
+std::unique_ptr<OpenFile> open_reserved(ReservedName name, const std::string& normalized_name,
+                                        FileMode mode, OpenSteps& steps, DeviceAccess& access);
 
 // Moves bytes between a file's buffer and where its bytes go.
 class FileIo {

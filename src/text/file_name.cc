@@ -66,7 +66,9 @@ class NameBuilder {
     if (raw_.empty() && c == '.') dotted_ = true;
     raw_ += c;
     if (!dotted_) add_name_char(c);
-    check_length();
+    // A dotted component stands in the name until its end takes it away,
+    // so its dots count against the limit while they are taken in.
+    if (out_.size() + (dotted_ ? raw_.size() : 0) > kLongestName) bad_name();
   }
 
   std::string finish() {

@@ -89,6 +89,15 @@ TEST(BuildNormalizedName, LimitsTheNameTo129Characters) {
   std::string long_then_up;
   while (long_then_up.size() < 125) long_then_up += "XXXXXXXX\\";
   EXPECT_EQ(error_of([&] { built(long_then_up + "..\\..\\.."); }), 64);
+  // The two dots of ".." count while they are taken in: 127 + 2 fits, and
+  // 128 + 2 does not, though the name is shorter once they are.
+  std::string folders;
+  for (int i = 0; i < 13; ++i) folders += "DIRECTRY\\";  // 8 + 117 characters
+  EXPECT_EQ(built(folders + "AB\\X").size(), 8u + 117u + 4u);
+  EXPECT_EQ(built(folders + "A\\..\\X"), "C:\\WORK\\" + folders + "X");
+  EXPECT_EQ(error_of([&] { built(folders + "AB\\..\\X"); }), 64);
+  EXPECT_EQ(error_of([&] { built(folders + "AB\\.\\X"); }), 0) << "one dot: 129";
+  EXPECT_EQ(error_of([&] { built(folders + "ABC\\.\\X"); }), 64);
 }
 
 TEST(DeviceOf, KnowsTheDeviceWords) {

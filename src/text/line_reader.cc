@@ -23,7 +23,8 @@ void store(std::string& line, char c) {
 std::unique_ptr<OpenFile> LineReader::open_disk_file(const std::string& normalized_name) {
   HostTarget target = steps_.resolve(normalized_name, typed_name_);
   if (target.reserved) {
-    return open_reserved(*target.reserved, FileMode::kReading, steps_, io_.access());
+    return open_reserved(*target.reserved, normalized_name, FileMode::kReading, steps_,
+                         io_.access());
   }
   if (target.empty_name) throw RunError(open_for_reading_error(host::Cause::kNotFound));
   host::Opened opened = steps_.fs().open_read(target.path);

@@ -41,6 +41,11 @@ std::string LineWriter::created_path(const std::string& normalized_name,
                                      const std::string& path) const {
   std::string_view typed = last_component(typed_name_);
   std::string_view built = last_component(normalized_name);
+  // A final dot is an empty extension, not part of the name: X. is X.
+  if (built.size() > 1 && built.back() == '.') {
+    built.remove_suffix(1);
+    if (!typed.empty() && typed.back() == '.') typed.remove_suffix(1);
+  }
   if (typed.size() != built.size() || !std::equal(typed.begin(), typed.end(), built.begin(),
                                                   [](char a, char b) { return upper(a) == b; })) {
     return path;
@@ -68,7 +73,8 @@ std::unique_ptr<OpenFile> LineWriter::open_disk_file(const std::string& normaliz
   if (same_name != nullptr) throw RunError(err::kFileAlreadyOpen);
   HostTarget target = steps_.resolve(normalized_name, typed_name_);
   if (target.reserved) {
-    return open_reserved(*target.reserved, FileMode::kWriting, steps_, io_.access());
+    return open_reserved(*target.reserved, normalized_name, FileMode::kWriting, steps_,
+                         io_.access());
   }
   if (target.empty_name) {
     throw RunError(create_for_writing_error(host::Cause::kAccessDenied, CreateStage::kCreate));
@@ -76,8 +82,10 @@ std::unique_ptr<OpenFile> LineWriter::open_disk_file(const std::string& normaliz
   check_not_open(normalized_name, target);
   host::FileSystem& fs = steps_.fs();
   CreateStage stage = CreateStage::kOpenExisting;
-  if (!target.exists) {
-    target.path = created_path(normalized_name, target.path);
+  // A link that points at nothing is made through, at its target.
+  bool dangling = target.exists && fs.entry_type(target.path) == host::EntryType::kMissing;
+  if (!target.exists || dangling) {
+    if (!dangling) target.path = created_path(normalized_name, target.path);
     if (host::Cause cause = fs.create(target.path); cause != host::Cause::kNone) {
       throw RunError(create_for_writing_error(cause, CreateStage::kCreate));
     }

@@ -73,6 +73,17 @@ TEST(Files, TheSpellingAsTypedWinsOverOthersAlikeButForCase) {
   EXPECT_EQ(dir.read("B.TXT"), "old capitals\r\n");
 }
 
+// A final dot is an empty extension: x. names the file x, to write as to read.
+TEST(Files, ANameWithAFinalDotIsTheNameWithout) {
+  TempDir dir;
+  dir.write("in.txt", "  one  \r\n");
+  ASSERT_EQ(run_glem2({"in.txt", "x."}, in_dir(dir)).status, 0);
+  EXPECT_EQ(dir.read("x"), "one\r\n");
+  EXPECT_FALSE(dir.exists("x."));
+  ASSERT_EQ(run_glem2({"x.", "again.txt"}, in_dir(dir)).status, 0);
+  EXPECT_EQ(dir.read("again.txt"), "one\r\n");
+}
+
 TEST(Files, BadNamesAndMissingFiles) {
   TempDir dir;
   dir.write("in.txt", "x\r\n");
@@ -128,6 +139,13 @@ TEST(Files, NulAsInputAndAsOutput) {
   EXPECT_FALSE(dir.exists("nul"));
   result = run_glem2({"in.txt", "/DEV/NULL"}, in_dir(dir));
   EXPECT_EQ(result.status, 0);
+  // Two words that build the same name are the same file, device or not.
+  for (const auto& [input, output] : std::vector<std::pair<std::string, std::string>>{
+           {"NUL", "NUL"}, {"NUL.TXT", "nul.txt"}, {"NUL", "/DEV/NULL"}}) {
+    result = run_glem2({input, output}, in_dir(dir));
+    EXPECT_EQ(result.status, 55) << input << " " << output;
+    EXPECT_EQ(result.err, "glem2: File already open\n");
+  }
 }
 
 TEST(Files, OutputFailures) {
@@ -163,6 +181,33 @@ TEST(Files, OutputFailures) {
   EXPECT_TRUE(fs::is_empty(dir / "adir"));
 }
 
+// An output name that is a link to nothing is written through, as a shell
+// redirection writes it: the file appears where the link points.
+TEST(Files, ALinkToNothingAsOutputMakesItsTarget) {
+  TempDir dir;
+  dir.write("in.txt", "  one  \r\n");
+  fs::create_directory(dir / "sub");
+  fs::create_symlink("target.txt", dir / "OUT.TXT");
+  fs::create_symlink("../made.txt", dir / "sub" / "up.txt");
+  fs::create_symlink("nodir/lost.txt", dir / "lost.txt");
+  struct Case {
+    std::string output;
+    int status;
+    std::string made;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"out.txt", 0, "target.txt"},
+           {"sub\\up.txt", 0, "made.txt"},
+           {"lost.txt", 76, ""},
+       }) {
+    RunResult result = run_glem2({"in.txt", c.output}, in_dir(dir));
+    EXPECT_EQ(result.status, c.status) << c.output << result.err;
+    if (!c.made.empty()) EXPECT_EQ(dir.read(c.made), "one\r\n") << c.output;
+  }
+  EXPECT_TRUE(fs::is_symlink(dir / "OUT.TXT"));
+  EXPECT_FALSE(fs::exists(dir / "out.txt"));
+}
+
 TEST(Files, APrinterThatIsAFile) {
   TempDir dir;
   dir.write("in.txt", "  one  \r\ntwo\r\n");
@@ -177,6 +222,18 @@ TEST(Files, APrinterThatIsAFile) {
   EXPECT_EQ(dir.read("printer"), "  one\r\n  two\r\none\r\ntwo\r\n");
   options.env["GLEM2_LPT1"] = (dir / "no-such-printer").string();
   EXPECT_EQ(run_glem2({"in.txt", "LPT1:"}, options).status, 68);
+}
+
+TEST(Files, ASerialPortThatIsAFileGetsItsLinesAtItsEnd) {
+  TempDir dir;
+  dir.write("in.txt", "  one  \r\ntwo\r\n");
+  dir.write("port", "printed before");
+  RunOptions options = in_dir(dir);
+  options.env["GLEM2_COM1"] = (dir / "port").string();
+  for (const std::string& name : {"COM1:", "AUX"}) {
+    EXPECT_EQ(run_glem2({"in.txt", name}, options).status, 0) << name;
+  }
+  EXPECT_EQ(dir.read("port"), "printed beforeone\rtwo\rone\r\ntwo\r\n");
 }
 
 TEST(Files, TheScreenAndTheConsoleAsOutput) {
