@@ -30,6 +30,7 @@ void FdSink::send(const char* bytes, std::size_t size) {
   while (done < size) {
     ssize_t n = ::write(fd_, bytes + done, size - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && first_error_ == 0) first_error_ = errno;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }

@@ -87,7 +87,8 @@ class StringSink : public ByteSink {
 };
 
 // Writes to a file descriptor through a buffer, so that a stream of small
-// texts does not cost one system call each. A failed write is dropped.
+// texts does not cost one system call each. A failed write is dropped, and
+// the first failure kept for the owner to tell.
 class FdSink final : public ByteSink {
  public:
   explicit FdSink(int fd, std::size_t capacity = kDefaultCapacity);
@@ -95,6 +96,8 @@ class FdSink final : public ByteSink {
   void flush() override;
   std::size_t held() const override;
   void take_back(std::size_t held) override;
+  // The error number of the first write that failed, or 0.
+  int first_error() const { return first_error_; }
 
  private:
   static constexpr std::size_t kDefaultCapacity = 64 * 1024;
@@ -104,6 +107,7 @@ class FdSink final : public ByteSink {
   int fd_;
   std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;
+  int first_error_ = 0;
 };
 
 }  // namespace glem2

@@ -84,6 +84,8 @@ class FileSystem {
   // Opens an existing entry; nothing is created and nothing is emptied.
   virtual Opened open_read(const std::string& path) = 0;
   // append: write at the end, for a file that stands in for a printer.
+  // The wait for a FIFO's reader ends with kInterrupted when a request to
+  // act comes.
   virtual Opened open_write(const std::string& path, bool append = false) = 0;
   // Creates an ordinary file and closes it again.
   virtual Cause create(const std::string& path) = 0;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <string>
 #include <system_error>
 
 #include "run/checkpoint.h"
@@ -31,6 +32,32 @@ void poke(int fd) {
   char byte = 1;
   ssize_t ignored = ::write(fd, &byte, 1);
   (void)ignored;
+}
+
+std::size_t digits_at(const std::string& bytes, std::size_t at) {
+  std::size_t end = at;
+  while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
+  return end - at;
+}
+
+// A terminal's answer to the cursor question, ESC [ row ; column R, that
+// came too late to be taken as one is no key: it is dropped wherever it
+// arrives.
+void erase_cursor_reports(std::string& bytes) {
+  std::size_t at = 0;
+  while ((at = bytes.find("\x1b[", at)) != std::string::npos) {
+    std::size_t i = at + 2;
+    std::size_t row = digits_at(bytes, i);
+    i += row;
+    bool report = row > 0 && i < bytes.size() && bytes[i] == ';';
+    std::size_t column = report ? digits_at(bytes, i + 1) : 0;
+    i += 1 + column;
+    if (report && column > 0 && i < bytes.size() && bytes[i] == 'R') {
+      bytes.erase(at, i + 1 - at);
+    } else {
+      ++at;
+    }
+  }
 }
 
 void drain(int fd) {
@@ -84,7 +111,8 @@ bool KeyEvents::start(int key_fd, bool refresh) {
   return true;
 }
 
-void KeyEvents::add_typed_ahead(const std::string& keys) {
+void KeyEvents::add_typed_ahead(std::string keys) {
+  erase_cursor_reports(keys);
   std::lock_guard<std::mutex> lock(mutex_);
   for (char key : keys) typed_.push_back(key);
 }
@@ -168,13 +196,15 @@ void KeyEvents::loop() {
     }
     if (fds[1].revents != 0) drain_signals();
     if (count == 3 && fds[2].revents != 0) {
-      char keys[64];
-      ssize_t n = ::read(key_fd_, keys, sizeof keys);
+      char chunk[64];
+      ssize_t n = ::read(key_fd_, chunk, sizeof chunk);
       if (n <= 0) {
         key_fd_ = -1;  // the terminal has gone away
         continue;
       }
-      for (ssize_t i = 0; i < n; ++i) take_key(keys[i]);
+      std::string keys(chunk, static_cast<std::size_t>(n));
+      erase_cursor_reports(keys);
+      for (char key : keys) take_key(key);
     }
   }
 }

@@ -29,7 +29,7 @@ class KeyEvents : public Keyboard {
   // needed: a signal's request wakes a wait by itself. False when the
   // thread cannot be started; the requests of signals still arrive then.
   bool start(int key_fd, bool refresh);
-  void add_typed_ahead(const std::string& keys);
+  void add_typed_ahead(std::string keys);
 
   // Readable while a request waits; a wait for input polls it beside the
   // input.

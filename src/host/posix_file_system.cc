@@ -56,13 +56,15 @@ Cause cause_of_create(int error) {
   }
 }
 
-// Failures of a transfer. ENOSPC and EDQUOT mean the medium is full;
+// Failures of a transfer. ENOSPC and EDQUOT mean the medium is full, and so
+// does EFBIG, the file-size limit, which a file meets as it would a full disk;
 // ENOMEDIUM a drive with nothing in it; EMEDIUMTYPE a medium the drive cannot
 // read; EROFS a write-protected medium.
 Cause cause_of_transfer(int error, bool char_device) {
   switch (error) {
     case ENOSPC:
     case EDQUOT:
+    case EFBIG:
       return Cause::kMediumFull;
     case EAGAIN:
       return char_device ? Cause::kDeviceNotReady : Cause::kLocked;
@@ -214,8 +216,15 @@ Opened PosixFileSystem::open_read(const std::string& path) {
 }
 
 Opened PosixFileSystem::open_write(const std::string& path, bool append) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (append ? O_APPEND : 0));
+  // A FIFO without a reader refuses an open that does not wait (ENXIO);
+  // the wait for its reader is one that a request cuts short.
+  int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (append ? O_APPEND : 0);
+  int fd;
+  while ((fd = ::open(path.c_str(), flags)) < 0 && errno == ENXIO && is_fifo(path)) {
+    if (!wait_for_reader()) return {-1, Cause::kInterrupted};
+  }
   if (fd < 0) return {-1, cause_of_open(errno)};
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return {fd, Cause::kNone};
 }
 
@@ -240,6 +249,21 @@ void PosixFileSystem::remember(int handle) {
   if (::fstat(handle, &info) != 0) return;
   reading.ordinary = S_ISREG(info.st_mode);
   reading.may_wait = !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
+}
+
+bool PosixFileSystem::is_fifo(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+// A FIFO tells no writer that a reader has come, so the open is tried
+// again after a short wait; false when a request came meanwhile.
+bool PosixFileSystem::wait_for_reader() {
+  constexpr int kLookAgainMs = 20;
+  if (before_wait_) before_wait_();
+  pollfd wake = {wake_fd_, POLLIN, 0};
+  int ready = ::poll(&wake, wake_fd_ >= 0 ? 1 : 0, kLookAgainMs);
+  return ready <= 0;
 }
 
 bool PosixFileSystem::wait_readable(const Reading& reading, int handle) {
@@ -377,8 +401,9 @@ FileIdentity PosixFileSystem::handle_identity(int handle) {
 Cause PosixFileSystem::set_raw(int handle) {
   termios modes;
   if (::tcgetattr(handle, &modes) != 0) {
-    // Not a terminal: its bytes already pass untranslated.
-    return errno == ENOTTY ? Cause::kNone : Cause::kMediumError;
+    // Not a terminal (whatever the query says: ENOTTY, or EINVAL from a
+    // device such as /dev/urandom): its bytes already pass untranslated.
+    return Cause::kNone;
   }
   saved_modes_.emplace(handle, modes);
   modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);

@@ -53,6 +53,8 @@ class PosixFileSystem : public FileSystem {
   };
 
   bool wait_readable(const Reading& reading, int handle);
+  static bool is_fifo(const std::string& path);
+  bool wait_for_reader();
   ReadAhead* read_ahead(Reading& reading, int handle, std::size_t size);
 
   void remember(int handle);

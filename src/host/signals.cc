@@ -1,5 +1,6 @@
 #include "host/signals.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
@@ -17,10 +18,43 @@ void on_resize_signal(int) {
   KeyEvents::note_signal(attention::kResize);
 }
 
-void on_crash_signal(int number) {
+// Ends the process by the signal's own default action, so that its parent
+// sees the status it expects, once the terminal is put back.
+void on_deadly_signal(int number) {
   emergency_restore();
   std::signal(number, SIG_DFL);
   std::raise(number);
+}
+
+// Gives the terminal back, then stops as the signal's default would; runs
+// on when continued.
+void on_stop_signal(int number) {
+  int saved = errno;
+  give_back_terminal();
+  struct sigaction stop;
+  struct sigaction mine;
+  std::memset(&stop, 0, sizeof stop);
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  sigaction(number, &stop, &mine);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, number);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  std::raise(number);
+  sigaction(number, &mine, nullptr);
+  errno = saved;
+}
+
+void on_continue_signal(int) {
+  int saved = errno;
+  if (take_terminal_again()) KeyEvents::note_signal(attention::kResize);
+  errno = saved;
+}
+
+bool ignored_at_start(int number) {
+  struct sigaction found;
+  return sigaction(number, nullptr, &found) == 0 && found.sa_handler == SIG_IGN;
 }
 
 void handle(int number, void (*handler)(int), int flags) {
@@ -32,15 +66,42 @@ void handle(int number, void (*handler)(int), int flags) {
   sigaction(number, &action, nullptr);
 }
 
+// A signal that was ignored when the process started stays ignored, as
+// nohup and a shell's background jobs ask.
+void handle_unless_ignored(int number, void (*handler)(int), int flags) {
+  if (!ignored_at_start(number)) handle(number, handler, flags);
+}
+
+// Every signal whose default ends the process, other than those that stand
+// for a break.
+constexpr int kDeadlySignals[] = {
+    SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,   SIGSEGV, SIGUSR1,
+    SIGUSR2, SIGALRM,   SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS, SIGIO,   SIGPWR,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
 }  // namespace
 
 void install_signal_handlers() {
-  for (int number : {SIGINT, SIGTERM, SIGHUP}) handle(number, on_break_signal, SA_RESTART);
-  handle(SIGWINCH, on_resize_signal, SA_RESTART);
-  handle(SIGPIPE, SIG_IGN, 0);
-  for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
-    handle(number, on_crash_signal, SA_RESETHAND | SA_NODEFER);
+  for (int number : {SIGINT, SIGTERM, SIGHUP}) {
+    handle_unless_ignored(number, on_break_signal, SA_RESTART);
   }
+  handle_unless_ignored(SIGWINCH, on_resize_signal, SA_RESTART);
+  // A closed pipe and the file-size limit are errors of the write.
+  handle(SIGPIPE, SIG_IGN, 0);
+  handle(SIGXFSZ, SIG_IGN, 0);
+  for (int number : kDeadlySignals) {
+    handle_unless_ignored(number, on_deadly_signal, SA_RESETHAND | SA_NODEFER);
+  }
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
+    handle_unless_ignored(number, on_deadly_signal, SA_RESETHAND | SA_NODEFER);
+  }
+  for (int number : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    handle_unless_ignored(number, on_stop_signal, SA_RESTART);
+  }
+  handle(SIGCONT, on_continue_signal, SA_RESTART);
 }
 
 }  // namespace glem2

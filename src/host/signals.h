@@ -3,8 +3,10 @@
 namespace glem2 {
 
 // SIGINT, SIGTERM and SIGHUP become break requests and SIGWINCH a redraw,
-// all acted on at the next checkpoint; a crash puts the terminal back
-// before the process dies.
+// all acted on at the next checkpoint; every other signal that ends the
+// process puts the terminal back first, and a stop gives the terminal back
+// until the continue takes it again. Signals ignored at the start stay
+// ignored.
 void install_signal_handlers();
 
 }  // namespace glem2

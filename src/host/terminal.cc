@@ -15,13 +15,21 @@ namespace {
 
 constexpr int kReplyTimeoutMs = 300;
 
-// Read by the crash handler, so kept in plain storage.
+// Read by the signal handlers, so kept in plain storage.
 char g_sequence[128];
 volatile std::sig_atomic_t g_sequence_length = 0;
 volatile std::sig_atomic_t g_modes_saved = 0;
+// Set while a stop has given the terminal back, until a continue in the
+// foreground takes it again.
+volatile std::sig_atomic_t g_given_back = 0;
 termios g_saved_modes;
+termios g_taken_modes;
 int g_modes_fd = -1;
 int g_sequence_fd = 1;
+
+bool in_foreground_of(int fd) {
+  return fd >= 0 && ::tcgetpgrp(fd) == ::getpgrp();
+}
 
 long now_ms() {
   timespec t;
@@ -57,6 +65,10 @@ bool Terminal::open_controlling() {
   return fd_ >= 0;
 }
 
+bool Terminal::in_foreground() const {
+  return in_foreground_of(fd_);
+}
+
 bool Terminal::take_keys() {
   if (fd_ < 0 || ::tcgetattr(fd_, &saved_) != 0) return false;
   termios modes = saved_;
@@ -67,6 +79,7 @@ bool Terminal::take_keys() {
   if (::tcsetattr(fd_, TCSANOW, &modes) != 0) return false;
   taken_ = true;
   g_saved_modes = saved_;
+  g_taken_modes = modes;
   g_modes_fd = fd_;
   g_modes_saved = 1;
   return true;
@@ -74,7 +87,8 @@ bool Terminal::take_keys() {
 
 void Terminal::restore() {
   if (!taken_) return;
-  ::tcsetattr(fd_, TCSANOW, &saved_);
+  // From the background the terminal is the shell's, which has its modes.
+  if (in_foreground()) ::tcsetattr(fd_, TCSANOW, &saved_);
   taken_ = false;
   g_modes_saved = 0;
 }
@@ -119,12 +133,29 @@ void set_emergency_sequence(const std::string& sequence) {
 }
 
 void emergency_restore() {
+  // What a stop gave back is the shell's now; touching it from the
+  // background would only stop the process again.
+  if (g_given_back) return;
   if (g_sequence_length > 0) {
     ssize_t ignored =
         ::write(g_sequence_fd, g_sequence, static_cast<std::size_t>(g_sequence_length));
     (void)ignored;
   }
   if (g_modes_saved) ::tcsetattr(g_modes_fd, TCSANOW, &g_saved_modes);
+}
+
+void give_back_terminal() {
+  emergency_restore();
+  g_given_back = 1;
+}
+
+bool take_terminal_again() {
+  if (g_modes_saved) {
+    if (!in_foreground_of(g_modes_fd)) return false;
+    ::tcsetattr(g_modes_fd, TCSANOW, &g_taken_modes);
+  }
+  g_given_back = 0;
+  return true;
 }
 
 }  // namespace glem2

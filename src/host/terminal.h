@@ -24,6 +24,9 @@ class Terminal {
   // Opens the controlling terminal; false when the process has none.
   bool open_controlling();
   int fd() const { return fd_; }
+  // Whether the process is in the terminal's foreground: a job in the
+  // background leaves the terminal alone.
+  bool in_foreground() const;
 
   // Switches off the driver's signal keys, flow control, echo and line
   // editing, so that every key reaches the program as it is pressed.
@@ -50,5 +53,12 @@ class Terminal {
 void set_emergency_sequence(const std::string& sequence);
 // Async-signal-safe: writes the sequence and puts the modes back.
 void emergency_restore();
+// Async-signal-safe, for a stop: puts the terminal back as emergency_restore
+// does and keeps it given back until take_terminal_again.
+void give_back_terminal();
+// Async-signal-safe, for a continue: takes the modes again when the process
+// is in the foreground; true when the display is the run's again and must
+// be drawn anew.
+bool take_terminal_again();
 
 }  // namespace glem2

@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <memory>
@@ -69,6 +70,7 @@ class Session : public RunHost, public AttentionHandler {
  private:
   void set_up_terminal();
   void toggle_printer_echo();
+  void tell_output_failure();
 
   FdSink out_;
   FdSink err_;
@@ -111,7 +113,8 @@ class Session::PrinterEcho : public ScreenListener {
 };
 
 void Session::set_up_terminal() {
-  bool have_terminal = terminal_.open_controlling();
+  // A job in the background leaves the terminal's modes and keys alone.
+  bool have_terminal = terminal_.open_controlling() && terminal_.in_foreground();
   if (have_terminal && !terminal_.take_keys()) {
     if (console_mode_) startup_failure("Error during run-time initialization");
     have_terminal = false;
@@ -208,16 +211,27 @@ void Session::release_display() {
   out_.flush();
 }
 
+// A standard output that failed did not end the run; the caller hears of it
+// once, at the end. A reader that went away is no failure to tell.
+void Session::tell_output_failure() {
+  int error = out_.first_error();
+  if (error == 0 || error == EPIPE) return;
+  err_.write("glem2: standard output: ");
+  err_.write(std::strerror(error));
+  err_.write("\n");
+}
+
 void Session::leave(int status) {
   release_display();
   if (echo_) echo_.reset();
   std::string typed = keys_.take_typed_ahead();
-  if (terminal_.fd() >= 0) {
+  if (terminal_.fd() >= 0 && terminal_.in_foreground()) {
     // Keys typed ahead go back to the terminal's input, where it allows it.
     for (char key : typed) ::ioctl(terminal_.fd(), TIOCSTI, &key);
   }
   terminal_.restore();
   out_.flush();
+  tell_output_failure();
   err_.flush();
   ::_exit(status);
 }

@@ -51,7 +51,7 @@ void open_port(OpenFile& file, FileKind port, OpenSteps& steps, DeviceAccess& ac
   std::string path = port_path(access, port);
   // A port or printer that is a file gets its lines at its end.
   host::Opened opened = file.mode == FileMode::kReading ? steps.fs().open_read(path)
-                                                        : steps.fs().open_write(path, true);
+                                                        : open_for_writing(steps.fs(), path, true);
   if (opened.handle < 0) throw RunError(device_open_error(opened.cause));
   file.handle = opened.handle;
   file.identity = steps.fs().handle_identity(opened.handle);
@@ -149,6 +149,14 @@ void check_printer_options(std::string_view options) {
   if (!word.empty() && word != "BIN") throw RunError(err::kBadFileName);
 }
 
+host::Opened open_for_writing(host::FileSystem& fs, const std::string& path, bool append) {
+  for (;;) {
+    host::Opened opened = fs.open_write(path, append);
+    if (opened.cause != host::Cause::kInterrupted) return opened;
+    checkpoint_slow();
+  }
+}
+
 std::unique_ptr<OpenFile> open_device(const DeviceName& device, FileMode mode, OpenSteps& steps,
                                       DeviceAccess& access) {
   FileKind kind = kind_of(device.word);
@@ -226,8 +234,8 @@ std::unique_ptr<OpenFile> open_reserved(ReservedName name, const std::string& no
       break;
   }
   bool append = name != ReservedName::kNul;
-  host::Opened opened =
-      mode == FileMode::kReading ? steps.fs().open_read(path) : steps.fs().open_write(path, append);
+  host::Opened opened = mode == FileMode::kReading ? steps.fs().open_read(path)
+                                                   : open_for_writing(steps.fs(), path, append);
   if (opened.handle < 0) throw RunError(device_open_error(opened.cause));
   file->handle = opened.handle;
   file->identity = steps.fs().handle_identity(opened.handle);

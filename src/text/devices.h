@@ -35,6 +35,10 @@ host::SerialSettings parse_serial_options(std::string_view options);
 // Empty or BIN with blanks around it; anything else raises 64.
 void check_printer_options(std::string_view options);
 
+// Opens the path for writing. A wait for a FIFO's reader that a request cut
+// short acts on the request (a break ends the run there), then waits again.
+host::Opened open_for_writing(host::FileSystem& fs, const std::string& path, bool append);
+
 // Opens a device word's device, or raises its error.
 std::unique_ptr<OpenFile> open_device(const DeviceName& device, FileMode mode, OpenSteps& steps,
                                       DeviceAccess& access);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "host/byte_scan.h"
+#include "run/checkpoint.h"
 #include "run/run_error.h"
 #include "text/host_errors.h"
 
@@ -57,6 +58,9 @@ void LineReader::fill_buffer(OpenFile& file) {
 int LineReader::read_char(OpenFile& file) {
   if (file.end_of_data) return kEndOfData;
   if (file.index >= file.fill) {
+    // A line may never end (a device of NULs): its requests are acted on
+    // at each block.
+    checkpoint();
     fill_buffer(file);
     if (file.end_of_data) return kEndOfData;
   }

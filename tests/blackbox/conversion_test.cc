@@ -207,8 +207,9 @@ TEST(Conversion, AFailingBlockStopsTheRunAtItsOwnLine) {
     options.file_size_limit = limit;
     RunResult result = run_glem2({"in.txt", "out.txt"}, options);
     SCOPED_TRACE(limit);
-    EXPECT_EQ(result.status, 57);
-    EXPECT_EQ(result.err, "glem2: Device I/O error\n");
+    // The file-size limit is met as a full disk is.
+    EXPECT_EQ(result.status, 61);
+    EXPECT_EQ(result.err, "glem2: Disk full\n");
     EXPECT_EQ(dir.read("out.txt").size(), limit);
     // The block that the limit cuts is written once its last byte is
     // followed by one more.

@@ -202,7 +202,9 @@ TEST(Files, ALinkToNothingAsOutputMakesItsTarget) {
        }) {
     RunResult result = run_glem2({"in.txt", c.output}, in_dir(dir));
     EXPECT_EQ(result.status, c.status) << c.output << result.err;
-    if (!c.made.empty()) EXPECT_EQ(dir.read(c.made), "one\r\n") << c.output;
+    if (!c.made.empty()) {
+      EXPECT_EQ(dir.read(c.made), "one\r\n") << c.output;
+    }
   }
   EXPECT_TRUE(fs::is_symlink(dir / "OUT.TXT"));
   EXPECT_FALSE(fs::exists(dir / "out.txt"));
@@ -230,7 +232,7 @@ TEST(Files, ASerialPortThatIsAFileGetsItsLinesAtItsEnd) {
   dir.write("port", "printed before");
   RunOptions options = in_dir(dir);
   options.env["GLEM2_COM1"] = (dir / "port").string();
-  for (const std::string& name : {"COM1:", "AUX"}) {
+  for (const char* name : {"COM1:", "AUX"}) {
     EXPECT_EQ(run_glem2({"in.txt", name}, options).status, 0) << name;
   }
   EXPECT_EQ(dir.read("port"), "printed beforeone\rtwo\rone\r\ntwo\r\n");

@@ -275,6 +275,17 @@ std::string glem2_command(const std::vector<std::string>& args) {
   return command;
 }
 
+std::string glem2_command_telling_pid(const std::vector<std::string>& args) {
+  return "sh -c " + quote("echo $$ > pid.tmp && mv pid.tmp pid && exec " + glem2_command(args));
+}
+
+int pid_in(const TempDir& dir) {
+  for (int look = 0; look < 1000 && !dir.exists("pid"); ++look) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return std::stoi(dir.read("pid"));
+}
+
 TmuxPane::TmuxPane(const TempDir& dir, const std::string& command_line, int columns, int rows,
                    const std::string& before)
     : dir_(dir.path()) {

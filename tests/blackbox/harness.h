@@ -134,6 +134,11 @@ struct LiveRun {
 
 // The shell command that runs glem2 with these arguments.
 std::string glem2_command(const std::vector<std::string>& args);
+// The same, run in the foreground as a process that first writes its
+// process number to the file pid, then becomes glem2.
+std::string glem2_command_telling_pid(const std::vector<std::string>& args);
+// The process number written to the file pid in the folder; waits for it.
+int pid_in(const TempDir& dir);
 
 // Every row of a stream of CR LF lines.
 std::string read_file(const std::filesystem::path& path);

@@ -39,14 +39,6 @@ void expect_cut_at_a_line(const std::string& written, int shown, int sent,
   EXPECT_GE(number, shown) << context << ": a line shown is missing from the output";
 }
 
-// The process that the pane's shell started in the background.
-int pid_in(const TempDir& dir) {
-  for (int look = 0; look < 1000 && !dir.exists("pid"); ++look) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return std::stoi(dir.read("pid"));
-}
-
 // A break once line `shown` is on the way out, with `more` lines behind it.
 struct Moment {
   int shown;
@@ -91,8 +83,7 @@ TEST(Interruption, SignalsAtRandomMomentsInATerminal) {
         "terminal run " + std::to_string(run++) + " at line " + std::to_string(moment.shown);
     TempDir dir;
     LiveInput input(dir);
-    TmuxPane pane(dir, glem2_command({"in.fif", "out.txt"}) +
-                           " < /dev/null & echo $! > pid.tmp; mv pid.tmp pid; wait $!");
+    TmuxPane pane(dir, glem2_command_telling_pid({"in.fif", "out.txt"}) + " < /dev/null");
     ASSERT_TRUE(pane.wait_for_text("Glemming")) << context;
     input.send(raw_lines(1, moment.shown));
     ASSERT_TRUE(pane.wait_for_text("line " + std::to_string(moment.shown) + " of")) << context;
