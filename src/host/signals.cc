@@ -26,10 +26,15 @@ void on_deadly_signal(int number) {
   std::raise(number);
 }
 
+// Counts the continues, so that a stop can tell whether it happened.
+volatile std::sig_atomic_t g_continues = 0;
+
 // Gives the terminal back, then stops as the signal's default would; runs
-// on when continued.
+// on when continued. In an orphaned process group the system does not stop
+// the process, and the terminal is taken again at once.
 void on_stop_signal(int number) {
   int saved = errno;
+  std::sig_atomic_t continues = g_continues;
   give_back_terminal();
   struct sigaction stop;
   struct sigaction mine;
@@ -43,11 +48,15 @@ void on_stop_signal(int number) {
   sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
   std::raise(number);
   sigaction(number, &mine, nullptr);
+  if (g_continues == continues && take_terminal_again()) {
+    KeyEvents::note_signal(attention::kResize);
+  }
   errno = saved;
 }
 
 void on_continue_signal(int) {
   int saved = errno;
+  g_continues = g_continues + 1;
   if (take_terminal_again()) KeyEvents::note_signal(attention::kResize);
   errno = saved;
 }
@@ -75,8 +84,8 @@ void handle_unless_ignored(int number, void (*handler)(int), int flags) {
 // Every signal whose default ends the process, other than those that stand
 // for a break.
 constexpr int kDeadlySignals[] = {
-    SIGQUIT, SIGILL,    SIGTRAP, SIGABRT, SIGBUS,  SIGFPE,   SIGSEGV, SIGUSR1,
-    SIGUSR2, SIGALRM,   SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS, SIGIO,   SIGPWR,
+    SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGSEGV, SIGUSR1,
+    SIGUSR2,   SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS, SIGIO,   SIGPWR,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif

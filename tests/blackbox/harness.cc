@@ -113,10 +113,16 @@ namespace {
   }
   for (int fd = 3; fd < 1024; ++fd) ::close(fd);
   if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
+  // The run starts as from a shell: every signal at its default and none
+  // blocked, but for those asked to be ignored.
+  for (int number = 1; number < NSIG; ++number) ::signal(number, SIG_DFL);
+  for (int number : options.ignored_signals) ::signal(number, SIG_IGN);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
   if (options.file_size_limit) {
     rlimit limit{*options.file_size_limit, *options.file_size_limit};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    ::signal(SIGXFSZ, SIG_IGN);
   }
   if (options.address_space_limit) {
     rlimit limit{*options.address_space_limit, *options.address_space_limit};
@@ -192,8 +198,14 @@ void Glem2Process::signal(int number) {
   ::kill(pid_, number);
 }
 
-RunResult Glem2Process::finish() {
-  while (read_some(-1)) {
+RunResult Glem2Process::finish(std::chrono::seconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  bool killed = false;
+  while (read_some(20)) {
+    if (!killed && std::chrono::steady_clock::now() >= deadline) {
+      ::kill(pid_, SIGKILL);
+      killed = true;
+    }
   }
   int status = 0;
   ::waitpid(pid_, &status, 0);
@@ -224,13 +236,6 @@ RunResult run_glem2(const std::vector<std::string>& args, const RunOptions& opti
     }
     ::close(in_pipe[1]);
   });
-  std::thread signaller;
-  if (options.signal) {
-    signaller = std::thread([&] {
-      std::this_thread::sleep_for(options.signal_after);
-      ::kill(child, *options.signal);
-    });
-  }
   RunResult result;
   std::thread err_reader([&] { drain_into(err_pipe[0], result.err); });
   drain_into(out_pipe[0], result.out);
@@ -238,7 +243,6 @@ RunResult run_glem2(const std::vector<std::string>& args, const RunOptions& opti
   int status = 0;
   ::waitpid(child, &status, 0);
   feeder.join();
-  if (signaller.joinable()) signaller.join();
   ::close(out_pipe[0]);
   ::close(err_pipe[0]);
   result.status = status_of(status);
@@ -284,6 +288,46 @@ int pid_in(const TempDir& dir) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return std::stoi(dir.read("pid"));
+}
+
+namespace {
+
+// The process's own count of the bytes that its reads brought.
+std::optional<std::uint64_t> bytes_read_by(int pid) {
+  std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  std::uint64_t value = 0;
+  while (io >> key >> value) {
+    if (key == "rchar:") return value;
+  }
+  return std::nullopt;
+}
+
+// The state letter of /proc/<pid>/stat: R, S, T and so on.
+char state_of(int pid) {
+  std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  std::size_t end = stat.rfind(')');
+  return end == std::string::npos || end + 2 >= stat.size() ? '?' : stat[end + 2];
+}
+
+bool wait_for(const std::function<bool()>& condition, std::chrono::seconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool wait_until_read(int pid, std::uint64_t bytes, std::chrono::seconds limit) {
+  return wait_for([&] { return bytes_read_by(pid).value_or(bytes) >= bytes; }, limit) &&
+         bytes_read_by(pid).has_value();
+}
+
+bool wait_until_stopped(int pid, std::chrono::seconds limit) {
+  return wait_for([&] { return state_of(pid) == 'T'; }, limit);
 }
 
 TmuxPane::TmuxPane(const TempDir& dir, const std::string& command_line, int columns, int rows,
@@ -376,6 +420,27 @@ void TmuxPane::resize(int columns, int rows) {
 
 std::string TmuxPane::stty_after() {
   return read_file(dir_ / "stty.after");
+}
+
+std::string TmuxPane::stty_now() {
+  return shell_output("stty -g -F " + quote(tty_path()) + " 2>/dev/null");
+}
+
+std::pair<int, int> TmuxPane::scroll_region() {
+  std::istringstream words(tmux("display -p '#{scroll_region_upper} #{scroll_region_lower}'"));
+  int upper = -1, lower = -1;
+  words >> upper >> lower;
+  return {upper + 1, lower + 1};
+}
+
+void TmuxPane::write_to_terminal(const std::string& bytes) {
+  std::ofstream(tty_path(), std::ios::binary) << bytes;
+}
+
+std::string TmuxPane::tty_path() {
+  std::string tty = tmux("display -p '#{pane_tty}'");
+  while (!tty.empty() && tty.back() == '\n') tty.pop_back();
+  return tty;
 }
 
 }  // namespace glem2::blackbox

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -38,11 +39,9 @@ struct RunOptions {
   std::filesystem::path cwd;
   std::map<std::string, std::string> env;
   std::string input;  // standard input; empty means /dev/null
-  // Sends this signal once after the delay, if set.
-  std::optional<int> signal;
-  std::chrono::milliseconds signal_after{0};
-  // The largest file the run may write, in bytes; beyond it a write fails
-  // (with EFBIG, as SIGXFSZ is ignored).
+  // Signals that the run starts with ignored, as under nohup.
+  std::vector<int> ignored_signals;
+  // The largest file the run may write, in bytes.
   std::optional<std::size_t> file_size_limit;
   // The largest address space of the run, in bytes.
   std::optional<std::size_t> address_space_limit;
@@ -68,8 +67,10 @@ class Glem2Process {
   bool wait_for_output(const std::string& text,
                        std::chrono::seconds limit = std::chrono::seconds(20));
   void signal(int number);
-  // Reads the rest and waits for the end.
-  RunResult finish();
+  int pid() const { return pid_; }
+  // Reads the rest and waits for the end; a run that does not end within
+  // the limit is killed (status 137).
+  RunResult finish(std::chrono::seconds limit = std::chrono::seconds(20));
 
  private:
   bool read_some(int timeout_ms);
@@ -103,9 +104,16 @@ class TmuxPane {
   void resize(int columns, int rows);
   // The terminal's settings (stty -g) after the program ended.
   std::string stty_after();
+  // The terminal's settings (stty -g) now, while the program runs.
+  std::string stty_now();
+  // The scroll region's first and last row, counted from 1.
+  std::pair<int, int> scroll_region();
+  // Writes the bytes to the pane's terminal, as another program would.
+  void write_to_terminal(const std::string& bytes);
 
  private:
   std::string tmux(const std::string& arguments);
+  std::string tty_path();
 
   std::string socket_;
   std::filesystem::path dir_;
@@ -139,6 +147,13 @@ std::string glem2_command(const std::vector<std::string>& args);
 std::string glem2_command_telling_pid(const std::vector<std::string>& args);
 // The process number written to the file pid in the folder; waits for it.
 int pid_in(const TempDir& dir);
+// Waits until the process has read at least this many bytes, by its own
+// count of the bytes its reads brought; false when it ended first.
+bool wait_until_read(int pid, std::uint64_t bytes,
+                     std::chrono::seconds limit = std::chrono::seconds(20));
+// Waits until the process is stopped (by a stop signal); false when the
+// limit passes first.
+bool wait_until_stopped(int pid, std::chrono::seconds limit = std::chrono::seconds(20));
 
 // Every row of a stream of CR LF lines.
 std::string read_file(const std::filesystem::path& path);

@@ -143,6 +143,26 @@ TEST(Keys, TheKeyboardAsInputShowsEachLineOnAPipedScreenAsItIsTyped) {
   EXPECT_EQ(dir.read("out.txt"), "typed line\r\n");
 }
 
+// A terminal that answers the cursor question late sends its report among
+// the keys; it is no key, for the keyboard or for the shell after the run.
+TEST(Keys, ALateCursorReportIsNoKey) {
+  TempDir dir;
+  TmuxPane pane(dir, glem2_command({"KYBD:", "out.txt"}) + "; cat > after.txt");
+  ASSERT_TRUE(pane.wait_for_text("Glemming"));
+  pane.send_keys({"-l", "\x1b[12;40R"});
+  pane.send_keys({"typed", "Enter"});
+  ASSERT_TRUE(pane.wait_for_text("typed"));
+  pane.send_keys({"-l", "\x1b[3;1R"});
+  pane.send_keys({"C-c"});
+  ASSERT_TRUE(pane.wait_for_text("Hit any key to return to system"));
+  pane.send_keys({"x"});
+  // The shell's cat gets what was typed ahead: nothing but the end.
+  pane.send_keys({"C-d"});
+  EXPECT_EQ(pane.wait_for_exit(), 0);
+  EXPECT_EQ(dir.read("out.txt"), "typed\r\n");
+  EXPECT_EQ(dir.read("after.txt"), "");
+}
+
 TEST(Signals, ABreakInATerminalPutsTheTerminalBack) {
   TempDir dir;
   LiveInput input(dir);
