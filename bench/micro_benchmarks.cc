@@ -3,10 +3,11 @@
 //   build/bench/glem2_micro_benchmarks
 #include <benchmark/benchmark.h>
 
-#include "host/fake_file_system.h"
+#include "base/run_error.h"
 #include "run/clean_line.h"
-#include "run/run_error.h"
 #include "screen/text_screen.h"
+#include "support/fake_file_system.h"
+#include "support/string_sink.h"
 #include "text/line_reader.h"
 
 namespace glem2 {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "run/run_error.h"
+#include "base/run_error.h"
 #include "text/file_name.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

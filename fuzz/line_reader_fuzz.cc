@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "host/fake_file_system.h"
-#include "run/run_error.h"
+#include "base/run_error.h"
+#include "support/fake_file_system.h"
 #include "text/line_reader.h"
 
 namespace {

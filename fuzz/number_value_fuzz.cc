@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/run_error.h"
 #include "run/number_value.h"
-#include "run/run_error.h"
 
 namespace {
 

@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "run/run_error.h"
+#include "base/run_error.h"
 #include "screen/text_screen.h"
+#include "support/string_sink.h"
 
 namespace {
 

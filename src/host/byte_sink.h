@@ -66,26 +66,6 @@ class ByteSink {
   std::size_t room_ = 0;
 };
 
-// Keeps what is written; tests read it back.
-class StringSink : public ByteSink {
- public:
-  void flush() override {
-    pass_gate();
-    ++flushes_;
-  }
-  std::size_t held() const override { return bytes_.size(); }
-  void take_back(std::size_t held) override { bytes_.resize(held); }
-  const std::string& bytes() const { return bytes_; }
-  int flushes() const { return flushes_; }
-  void reset() { bytes_.clear(); }
-
- private:
-  void overflow(std::string_view bytes) override { bytes_ += bytes; }
-
-  std::string bytes_;
-  int flushes_ = 0;
-};
-
 // Writes to a file descriptor through a buffer, so that a stream of small
 // texts does not cost one system call each. A failed write is dropped, and
 // the first failure kept for the owner to tell.

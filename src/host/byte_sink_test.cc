@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "support/string_sink.h"
+
 namespace glem2 {
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "run/checkpoint.h"
+#include "base/checkpoint.h"
 
 namespace glem2 {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 
-#include "run/checkpoint.h"
+#include "base/checkpoint.h"
 
 namespace glem2 {
 namespace {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <optional>
-#include <stdexcept>
 #include <string>
 
 namespace glem2 {
@@ -17,23 +16,6 @@ class Keyboard {
   virtual std::optional<char> read_byte() = 0;
   // Throws away every key typed so far.
   virtual void discard() = 0;
-};
-
-// Keys given in advance, for tests. They count as typed after any discard,
-// so a discard leaves them.
-class ScriptedKeyboard : public Keyboard {
- public:
-  explicit ScriptedKeyboard(std::string keys) : keys_(std::move(keys)) {}
-  bool present() const override { return true; }
-  std::optional<char> read_byte() override {
-    if (next_ >= keys_.size()) throw std::runtime_error("no more scripted keys");
-    return keys_[next_++];
-  }
-  void discard() override {}
-
- private:
-  std::string keys_;
-  std::size_t next_ = 0;
 };
 
 }  // namespace glem2

@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "base/ascii.h"
+
 namespace glem2::host {
 namespace {
 
@@ -112,14 +114,10 @@ Transfer transfer_of(WriteBehind::Result result, bool char_device) {
   return {result.count, result.count > 0 && cause == Cause::kMediumFull ? Cause::kNone : cause};
 }
 
-char fold(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
 bool equal_folded(const std::string& a, const char* b) {
   std::size_t i = 0;
   for (; i < a.size() && b[i] != '\0'; ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
+    if (ascii_upper(a[i]) != ascii_upper(b[i])) return false;
   }
   return i == a.size() && b[i] == '\0';
 }

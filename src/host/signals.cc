@@ -4,9 +4,9 @@
 #include <csignal>
 #include <cstring>
 
+#include "base/checkpoint.h"
 #include "host/key_events.h"
 #include "host/terminal.h"
-#include "run/checkpoint.h"
 
 namespace glem2 {
 namespace {

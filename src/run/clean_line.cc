@@ -1,6 +1,6 @@
 #include "run/clean_line.h"
 
-#include "host/byte_scan.h"
+#include "base/byte_scan.h"
 
 namespace glem2 {
 

@@ -1,5 +1,7 @@
 #include "run/command_tail.h"
 
+#include "base/ascii.h"
+
 namespace glem2 {
 namespace {
 
@@ -31,7 +33,7 @@ std::string typed_command_tail(std::span<const char* const> arguments) {
 std::string read_command_tail(std::span<const char* const> arguments) {
   std::string tail = typed_command_tail(arguments);
   for (char& c : tail) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    c = ascii_upper(c);
   }
   return tail;
 }

@@ -1,19 +1,12 @@
 #pragma once
 
-#include <array>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "base/argument_slots.h"
+
 namespace glem2 {
-
-// The nine command-line words, numbered 1 to 9.
-struct ArgumentSlots {
-  std::array<std::string, 9> words;
-
-  std::string& operator[](int number) { return words.at(number - 1); }
-  const std::string& operator[](int number) const { return words.at(number - 1); }
-};
 
 struct RunSettings {
   std::string input_name;

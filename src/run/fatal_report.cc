@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "run/checkpoint.h"
+#include "base/checkpoint.h"
+#include "base/run_error.h"
 #include "run/messages.h"
-#include "run/run_error.h"
 
 namespace glem2 {
 namespace {

@@ -1,6 +1,6 @@
 #include "run/messages.h"
 
-#include "run/run_error.h"
+#include "base/run_error.h"
 
 namespace glem2 {
 namespace {
@@ -63,10 +63,6 @@ std::string_view message_text(int number) {
     if (m.number == number) return m.text;
   }
   return "Unprintable error";
-}
-
-const char* RunError::what() const noexcept {
-  return message_text(number_).data();
 }
 
 }  // namespace glem2

@@ -8,7 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "run/run_error.h"
+#include "base/ascii.h"
+#include "base/run_error.h"
 
 namespace glem2 {
 namespace {
@@ -40,9 +41,6 @@ long double table_power(int place, unsigned digit, bool down) {
 bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
-char upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -51,8 +49,8 @@ bool is_digit(char c) {
 class Cursor {
  public:
   explicit Cursor(std::string_view window) : text_(window) {}
-  char peek() const { return at_ < text_.size() ? upper(text_[at_]) : '\0'; }
-  char peek_after() const { return at_ + 1 < text_.size() ? upper(text_[at_ + 1]) : '\0'; }
+  char peek() const { return at_ < text_.size() ? ascii_upper(text_[at_]) : '\0'; }
+  char peek_after() const { return at_ + 1 < text_.size() ? ascii_upper(text_[at_ + 1]) : '\0'; }
   void next() { ++at_; }
   void skip_blanks() {
     while (at_ < text_.size() && is_blank(text_[at_])) ++at_;
@@ -176,8 +174,8 @@ double read_decimal(Cursor& in) {
 
 double read_radix(std::string_view rest) {
   int base = 8;
-  if (!rest.empty() && (upper(rest[0]) == 'H' || upper(rest[0]) == 'O')) {
-    base = upper(rest[0]) == 'H' ? 16 : 8;
+  if (!rest.empty() && (ascii_upper(rest[0]) == 'H' || ascii_upper(rest[0]) == 'O')) {
+    base = ascii_upper(rest[0]) == 'H' ? 16 : 8;
     rest.remove_prefix(1);
   }
   Cursor in(rest.substr(0, kWindow));

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <random>
 
-#include "run/run_error_testing.h"
+#include "support/run_error_testing.h"
 
 namespace glem2 {
 namespace {

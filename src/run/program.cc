@@ -1,10 +1,10 @@
 #include "run/program.h"
 
-#include "run/checkpoint.h"
+#include "base/checkpoint.h"
+#include "base/run_error.h"
 #include "run/clean_line.h"
 #include "run/fatal_report.h"
 #include "run/number_value.h"
-#include "run/run_error.h"
 #include "screen/screens.h"
 
 namespace glem2 {

@@ -4,7 +4,9 @@
 
 #include "run/fatal_report.h"
 #include "screen/screen_texts.h"
-#include "text/text_test_support.h"
+#include "support/scripted_keyboard.h"
+#include "support/string_sink.h"
+#include "support/text_fixture.h"
 
 namespace glem2 {
 namespace {

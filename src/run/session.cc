@@ -10,12 +10,12 @@
 #include <memory>
 #include <new>
 
+#include "base/checkpoint.h"
 #include "host/byte_sink.h"
 #include "host/key_events.h"
 #include "host/posix_file_system.h"
 #include "host/signals.h"
 #include "host/terminal.h"
-#include "run/checkpoint.h"
 #include "run/command_tail.h"
 #include "run/fatal_report.h"
 #include "run/program.h"

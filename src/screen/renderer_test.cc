@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "screen/cp437.h"
+#include "support/string_sink.h"
 
 namespace glem2 {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "run/checkpoint.h"
-#include "run/run_error.h"
+#include "base/checkpoint.h"
+#include "base/run_error.h"
 #include "screen/screen_texts.h"
 #include "screen/text_functions.h"
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "run/command_tail.h"
+#include "base/argument_slots.h"
 #include "screen/text_screen.h"
 
 namespace glem2 {

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "run/run_error.h"
+#include "base/run_error.h"
 #include "screen/screen_texts.h"
+#include "support/string_sink.h"
 
 namespace glem2 {
 namespace {

@@ -1,6 +1,6 @@
 #include "screen/text_functions.h"
 
-#include "run/run_error.h"
+#include "base/run_error.h"
 
 namespace glem2 {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "host/byte_scan.h"
-#include "run/run_error.h"
+#include "base/byte_scan.h"
+#include "base/run_error.h"
 
 namespace glem2 {
 namespace {

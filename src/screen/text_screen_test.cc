@@ -5,8 +5,9 @@
 #include <random>
 #include <vector>
 
-#include "run/run_error.h"
+#include "base/run_error.h"
 #include "screen/text_functions.h"
+#include "support/string_sink.h"
 
 namespace glem2 {
 namespace {

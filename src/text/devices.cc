@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "run/checkpoint.h"
-#include "run/run_error.h"
+#include "base/checkpoint.h"
+#include "base/run_error.h"
 #include "text/host_errors.h"
 
 namespace glem2 {

@@ -3,7 +3,7 @@
 // file afterwards.
 #include <gtest/gtest.h>
 
-#include "text/text_test_support.h"
+#include "support/text_fixture.h"
 
 namespace glem2 {
 namespace {

@@ -3,17 +3,14 @@
 #include <array>
 #include <vector>
 
-#include "run/run_error.h"
+#include "base/ascii.h"
+#include "base/run_error.h"
 
 namespace glem2 {
 namespace {
 
 constexpr std::size_t kBaseLength = 8;
 constexpr std::size_t kExtensionLength = 3;
-
-char upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
 
 bool is_separator(char c) {
   return c == '\\' || c == '/';
@@ -57,7 +54,7 @@ class NameBuilder {
   }
 
   void take(char c) {
-    if (!keep_case_) c = upper(c);
+    if (!keep_case_) c = ascii_upper(c);
     if (is_bad_name_char(c)) bad_name();
     if (is_separator(c)) {
       end_component(c);
@@ -153,7 +150,7 @@ std::optional<DeviceName> device_of(std::string_view name) {
   }};
   if (name.size() < 5 || name[4] != ':') return std::nullopt;
   std::string word;
-  for (char c : name.substr(0, 4)) word += upper(c);
+  for (char c : name.substr(0, 4)) word += ascii_upper(c);
   for (const auto& [text, device] : kWords) {
     if (word == text) return DeviceName{device, std::string(name.substr(5))};
   }
@@ -164,7 +161,7 @@ std::string build_normalized_name(std::string_view name, char current_drive,
                                   const DirectoryLookup& directory_of, bool keep_case) {
   char drive = current_drive;
   if (name.size() >= 2 && name[1] == ':') {
-    drive = upper(name[0]);
+    drive = ascii_upper(name[0]);
     name.remove_prefix(2);
   }
   std::string prefix{drive, ':'};

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "text/text_test_support.h"
+#include "support/text_fixture.h"
 
 namespace glem2 {
 namespace {

@@ -1,6 +1,6 @@
 #include "text/file_table.h"
 
-#include "run/run_error.h"
+#include "base/run_error.h"
 
 namespace glem2 {
 namespace {

@@ -1,6 +1,6 @@
 #include "text/host_errors.h"
 
-#include "run/run_error.h"
+#include "base/run_error.h"
 
 namespace glem2 {
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <new>
 
-#include "host/byte_scan.h"
-#include "run/checkpoint.h"
-#include "run/run_error.h"
+#include "base/byte_scan.h"
+#include "base/checkpoint.h"
+#include "base/run_error.h"
 #include "text/host_errors.h"
 
 namespace glem2 {

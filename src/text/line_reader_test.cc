@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "text/text_test_support.h"
+#include "support/scripted_keyboard.h"
+#include "support/text_fixture.h"
 
 namespace glem2 {
 namespace {

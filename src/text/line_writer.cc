@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "run/run_error.h"
+#include "base/ascii.h"
+#include "base/run_error.h"
 #include "text/host_errors.h"
 
 namespace glem2 {
@@ -31,10 +32,6 @@ bool is_plain_disk(const OpenFile& file) {
   return file.is_disk() && !file.char_device && file.backend == Backend::kHost;
 }
 
-char upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
 }  // namespace
 
 std::string LineWriter::created_path(const std::string& normalized_name,
@@ -46,8 +43,9 @@ std::string LineWriter::created_path(const std::string& normalized_name,
     built.remove_suffix(1);
     if (!typed.empty() && typed.back() == '.') typed.remove_suffix(1);
   }
-  if (typed.size() != built.size() || !std::equal(typed.begin(), typed.end(), built.begin(),
-                                                  [](char a, char b) { return upper(a) == b; })) {
+  if (typed.size() != built.size() ||
+      !std::equal(typed.begin(), typed.end(), built.begin(),
+                  [](char a, char b) { return ascii_upper(a) == b; })) {
     return path;
   }
   return path.substr(0, path.rfind('/') + 1) + std::string(typed);

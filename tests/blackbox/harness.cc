@@ -335,6 +335,8 @@ TmuxPane::TmuxPane(const TempDir& dir, const std::string& command_line, int colu
     : dir_(dir.path()) {
   static std::atomic<int> counter{0};
   socket_ = "glem2-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  // What an earlier pane in the folder left must not pass for this one's.
+  for (const char* left : {"exit.status", "stty.before", "stty.after"}) fs::remove(dir_ / left);
   // The pane keeps its screen after the program ends: the script waits.
   std::string script = "cd " + quote(dir_.string()) + " && " + before + "stty -g > stty.before; " +
                        command_line +

@@ -254,10 +254,11 @@ TEST(JobControl, AStopGivesTheTerminalBackAndTheContinueTakesItAgain) {
 // A job in the background of an interactive shell leaves the terminal's
 // modes and keys alone and runs to its end, in stream mode and drawing.
 TEST(JobControl, ABackgroundRunRunsToItsEnd) {
-  TempDir dir;
-  dir.write("in.txt", "  one  \r\ntwo\r\n");
   for (std::string redirect : {" > log.txt", ""}) {
     SCOPED_TRACE(redirect);
+    // A folder each: a pane's files tell when its run has ended.
+    TempDir dir;
+    dir.write("in.txt", "  one  \r\ntwo\r\n");
     TmuxPane pane(dir,
                   "set -m; " + glem2_command({"in.txt", "out.txt", "1"}) + redirect + " & wait $!");
     EXPECT_EQ(pane.wait_for_exit(), 0);

@@ -1,8 +1,10 @@
-#include "host/fake_file_system.h"
+#include "support/fake_file_system.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+
+#include "base/ascii.h"
 
 namespace glem2::host {
 namespace {
@@ -12,13 +14,10 @@ std::string parent_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-char fold(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
-
 bool equal_folded(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return fold(x) == fold(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return ascii_upper(x) == ascii_upper(y);
+         });
 }
 
 template <typename Map>

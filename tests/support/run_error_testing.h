@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run/run_error.h"
+#include "base/run_error.h"
 
 namespace glem2 {
 

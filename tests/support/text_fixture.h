@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "host/fake_file_system.h"
-#include "run/run_error_testing.h"
+#include "support/fake_file_system.h"
+#include "support/run_error_testing.h"
+#include "support/scripted_keyboard.h"
+#include "support/string_sink.h"
 #include "text/line_reader.h"
 #include "text/line_writer.h"
 

@@ -1,4 +1,4 @@
-#include "run/checkpoint.h"
+#include "base/checkpoint.h"
 
 namespace glem2 {
 

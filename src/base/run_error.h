@@ -5,7 +5,7 @@
 namespace glem2 {
 
 // Error numbers that the program itself raises. The full table of messages,
-// including numbers that only the report can name, lives in messages.cc.
+// including numbers that only the report can name, lives in run/messages.cc.
 namespace err {
 inline constexpr int kIllegalFunctionCall = 5;
 inline constexpr int kOverflow = 6;
@@ -37,7 +37,8 @@ class RunError : public std::exception {
  public:
   explicit RunError(int number) noexcept : number_(number) {}
   int number() const noexcept { return number_; }
-  const char* what() const noexcept override;
+  // The message of a number is the run's to tell (message_text).
+  const char* what() const noexcept override { return "glem2 run-time error"; }
 
  private:
   int number_;

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "host/byte_sink.h"
+
+namespace glem2 {
+
+// Keeps what is written; tests read it back.
+class StringSink : public ByteSink {
+ public:
+  void flush() override {
+    pass_gate();
+    ++flushes_;
+  }
+  std::size_t held() const override { return bytes_.size(); }
+  void take_back(std::size_t held) override { bytes_.resize(held); }
+  const std::string& bytes() const { return bytes_; }
+  int flushes() const { return flushes_; }
+  void reset() { bytes_.clear(); }
+
+ private:
+  void overflow(std::string_view bytes) override { bytes_ += bytes; }
+
+  std::string bytes_;
+  int flushes_ = 0;
+};
+
+}  // namespace glem2
