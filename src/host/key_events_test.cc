@@ -46,15 +46,19 @@ TEST(KeyEvents, ASignalWakesAWaitWithoutTheThread) {
   EXPECT_EQ(keys.take_requests() & attention::kBreak, attention::kBreak);
 }
 
+// Counted while each owner lives and after it, since a sanitizer may start
+// a thread of its own along the way.
 TEST(KeyEvents, TheThreadEndsWithItsOwner) {
-  int before = thread_count();
   for (int round = 0; round < 50; ++round) {
-    KeyEvents keys;
-    ASSERT_TRUE(keys.start(-1, true));
-    EXPECT_EQ(thread_count(), before + 1);
-    if (round % 2) KeyEvents::note_signal(attention::kRefresh);
+    int during = 0;
+    {
+      KeyEvents keys;
+      ASSERT_TRUE(keys.start(-1, true));
+      during = thread_count();
+      if (round % 2) KeyEvents::note_signal(attention::kRefresh);
+    }
+    EXPECT_EQ(thread_count(), during - 1);
   }
-  EXPECT_EQ(thread_count(), before);
   g_attention.store(0);
 }
 

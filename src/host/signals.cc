@@ -1,5 +1,6 @@
 #include "host/signals.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -27,14 +28,14 @@ void on_deadly_signal(int number) {
 }
 
 // Counts the continues, so that a stop can tell whether it happened.
-volatile std::sig_atomic_t g_continues = 0;
+std::atomic<int> g_continues{0};
 
 // Gives the terminal back, then stops as the signal's default would; runs
 // on when continued. In an orphaned process group the system does not stop
 // the process, and the terminal is taken again at once.
 void on_stop_signal(int number) {
   int saved = errno;
-  std::sig_atomic_t continues = g_continues;
+  int continues = g_continues.load();
   give_back_terminal();
   struct sigaction stop;
   struct sigaction mine;
@@ -56,7 +57,7 @@ void on_stop_signal(int number) {
 
 void on_continue_signal(int) {
   int saved = errno;
-  g_continues = g_continues + 1;
+  g_continues.fetch_add(1);
   if (take_terminal_again()) KeyEvents::note_signal(attention::kResize);
   errno = saved;
 }

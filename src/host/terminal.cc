@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -15,13 +16,15 @@ namespace {
 
 constexpr int kReplyTimeoutMs = 300;
 
-// Read by the signal handlers, so kept in plain storage.
+// Read by the signal handlers, which may run on any thread: plain storage
+// behind lock-free flags, each set after what it guards.
+static_assert(std::atomic<int>::is_always_lock_free, "flags a signal handler may touch");
 char g_sequence[128];
-volatile std::sig_atomic_t g_sequence_length = 0;
-volatile std::sig_atomic_t g_modes_saved = 0;
+std::atomic<int> g_sequence_length{0};
+std::atomic<int> g_modes_saved{0};
 // Set while a stop has given the terminal back, until a continue in the
 // foreground takes it again.
-volatile std::sig_atomic_t g_given_back = 0;
+std::atomic<int> g_given_back{0};
 termios g_saved_modes;
 termios g_taken_modes;
 int g_modes_fd = -1;
@@ -129,16 +132,15 @@ void set_emergency_sequence(const std::string& sequence) {
   std::size_t length = std::min(sequence.size(), sizeof g_sequence);
   g_sequence_length = 0;
   std::memcpy(g_sequence, sequence.data(), length);
-  g_sequence_length = static_cast<std::sig_atomic_t>(length);
+  g_sequence_length = static_cast<int>(length);
 }
 
 void emergency_restore() {
   // What a stop gave back is the shell's now; touching it from the
   // background would only stop the process again.
   if (g_given_back) return;
-  if (g_sequence_length > 0) {
-    ssize_t ignored =
-        ::write(g_sequence_fd, g_sequence, static_cast<std::size_t>(g_sequence_length));
+  if (int length = g_sequence_length.load(); length > 0) {
+    ssize_t ignored = ::write(g_sequence_fd, g_sequence, static_cast<std::size_t>(length));
     (void)ignored;
   }
   if (g_modes_saved) ::tcsetattr(g_modes_fd, TCSANOW, &g_saved_modes);

@@ -147,7 +147,7 @@ TEST(Keys, TheKeyboardAsInputShowsEachLineOnAPipedScreenAsItIsTyped) {
 // the keys; it is no key, for the keyboard or for the shell after the run.
 TEST(Keys, ALateCursorReportIsNoKey) {
   TempDir dir;
-  TmuxPane pane(dir, glem2_command({"KYBD:", "out.txt"}) + "; cat > after.txt");
+  TmuxPane pane(dir, glem2_command({"KYBD:", "out.txt"}) + "; touch ended; cat > after.txt");
   ASSERT_TRUE(pane.wait_for_text("Glemming"));
   pane.send_keys({"-l", "\x1b[12;40R"});
   pane.send_keys({"typed", "Enter"});
@@ -156,7 +156,9 @@ TEST(Keys, ALateCursorReportIsNoKey) {
   pane.send_keys({"C-c"});
   ASSERT_TRUE(pane.wait_for_text("Hit any key to return to system"));
   pane.send_keys({"x"});
-  // The shell's cat gets what was typed ahead: nothing but the end.
+  // Once glem2 has ended, the shell's cat gets what was typed ahead: nothing
+  // before the end.
+  ASSERT_TRUE(pane.wait_until([&](const auto&) { return dir.exists("ended"); }));
   pane.send_keys({"C-d"});
   EXPECT_EQ(pane.wait_for_exit(), 0);
   EXPECT_EQ(dir.read("out.txt"), "typed\r\n");
