@@ -9,19 +9,12 @@
 
 namespace glem2::host {
 
+// The run wants each block as soon as it has been read.
 ReadAhead::ReadAhead(int fd, std::size_t block_size)
-    : fd_(fd),
-      block_size_(block_size),
-      bytes_(new char[kSlots * block_size]),
-      blocks_(new Block[kSlots]),
-      thread_([this] { produce(); }) {}
+    : fd_(fd), ring_(block_size, 1), thread_([this] { produce(); }) {}
 
 ReadAhead::~ReadAhead() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-  }
-  changed_.notify_all();
+  ring_.close();
   thread_.join();
 }
 
@@ -33,60 +26,25 @@ ReadAhead::Block ReadAhead::read_block(int fd, char* bytes, std::size_t size) {
   }
 }
 
+// The last block put is the end or a failure, so the run always finds one
+// more block to take until it has taken that.
 void ReadAhead::produce() {
   block_outside_signals();
-  for (std::uint64_t tail = 0;; ++tail) {
-    if (!wait_for_room(tail)) return;
-    std::size_t slot = tail % kSlots;
-    Block block = read_block(fd_, bytes_.get() + slot * block_size_, block_size_);
-    blocks_[slot] = block;
-    tail_.store(tail + 1);
-    if (consumer_waiting_.load()) {
-      std::lock_guard<std::mutex> lock(mutex_);
-      changed_.notify_all();
-    }
+  while (ring_.wait_for_room()) {
+    Block block = read_block(fd_, ring_.room(), ring_.block_size());
+    ring_.put({block.count, block.error});
     if (block.count == 0 || block.error != 0) return;
   }
 }
 
-// Once the ring is full the thread sleeps until the run has taken half of
-// it, so that it is woken once per half ring and not once per block.
-bool ReadAhead::wait_for_room(std::uint64_t tail) {
-  if (tail - seen_head_ < kSlots) return !stop_.load(std::memory_order_relaxed);
-  seen_head_ = head_.load();
-  if (tail - seen_head_ < kSlots) return !stop_.load();
-  std::unique_lock<std::mutex> lock(mutex_);
-  producer_waiting_.store(true);
-  changed_.wait(lock, [&] { return stop_ || tail - head_.load() <= kRefillAt; });
-  producer_waiting_.store(false);
-  seen_head_ = head_.load();
-  return !stop_;
-}
-
-void ReadAhead::wait_for_block(std::uint64_t head) {
-  if (seen_tail_ != head) return;
-  seen_tail_ = tail_.load();
-  if (seen_tail_ != head) return;
-  std::unique_lock<std::mutex> lock(mutex_);
-  consumer_waiting_.store(true);
-  changed_.wait(lock, [&] { return tail_.load() != head; });
-  consumer_waiting_.store(false);
-  seen_tail_ = tail_.load();
-}
-
 ReadAhead::Block ReadAhead::next(char* bytes) {
-  if (exhausted_) return read_block(fd_, bytes, block_size_);
-  std::uint64_t head = head_.load(std::memory_order_relaxed);
-  wait_for_block(head);
-  std::size_t slot = head % kSlots;
-  Block block = blocks_[slot];
-  std::memcpy(bytes, bytes_.get() + slot * block_size_, block.count);
-  head_.store(head + 1);
+  if (exhausted_) return read_block(fd_, bytes, ring_.block_size());
+  ring_.wait_for_block();
+  BlockRing::Block taken = ring_.front();
+  std::memcpy(bytes, ring_.front_bytes(), taken.count);
+  ring_.take();
+  Block block{taken.count, taken.error};
   if (block.count == 0 || block.error != 0) exhausted_ = true;
-  if (producer_waiting_.load() && tail_.load() - (head + 1) <= kRefillAt) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    changed_.notify_all();
-  }
   return block;
 }
 

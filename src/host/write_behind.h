@@ -1,13 +1,12 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <thread>
+
+#include "host/block_ring.h"
 
 namespace glem2::host {
 
@@ -46,32 +45,12 @@ class WriteBehind {
   Status settle();
 
  private:
-  static constexpr std::size_t kSlots = 128;
-  static constexpr std::uint64_t kWakeAt = kSlots / 2;
-
   void consume();
-  bool wait_for_blocks(std::uint64_t tail);
-  void wait_until_written(std::uint64_t tail);
 
-  std::size_t block_size_;
   Writer writer_;
-  std::unique_ptr<char[]> bytes_;
-  std::unique_ptr<std::size_t[]> sizes_;
-  // As in the read-ahead: each side writes its own cache line, and a
-  // sleeping writer is woken once per half ring, not once per block.
-  alignas(64) std::atomic<std::uint64_t> head_{0};  // blocks handed over
-  std::uint64_t seen_tail_ = 0;
-  alignas(64) std::atomic<std::uint64_t> tail_{0};  // blocks written or dropped
-  std::uint64_t seen_head_ = 0;                     // the writer's last look at head_
-  alignas(64) std::atomic<bool> writer_waiting_{false};
-  alignas(64) std::atomic<bool> run_waiting_{false};
-  std::atomic<std::uint64_t> wake_run_at_{0};  // the tail the waiting run needs
-  alignas(64) std::atomic<bool> failed_{false};
+  BlockRing ring_;
+  std::atomic<bool> failed_{false};
   Status failure_;  // set once, before failed_
-  mutable std::mutex mutex_;
-  bool hurry_ = false;  // under mutex_: a sleeper writes even one block
-  bool stop_ = false;   // under mutex_
-  std::condition_variable changed_;
   std::thread thread_;
 };
 

@@ -1,0 +1,82 @@
+#include "host/block_ring.h"
+
+namespace glem2::host {
+
+BlockRing::BlockRing(std::size_t block_size, std::uint64_t consumer_wakes_at)
+    : block_size_(block_size),
+      consumer_wakes_at_(consumer_wakes_at),
+      bytes_(new char[kSlots * block_size]),
+      blocks_(new Block[kSlots]) {}
+
+void BlockRing::wake() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  changed_.notify_all();
+}
+
+bool BlockRing::wait_for_room() {
+  std::uint64_t put = put_.load(std::memory_order_relaxed);
+  if (put - seen_taken_ < kSlots) return !closed_.load(std::memory_order_relaxed);
+  seen_taken_ = taken_.load();
+  if (put - seen_taken_ < kSlots) return !closed_.load();
+  std::unique_lock<std::mutex> lock(mutex_);
+  wake_producer_at_.store(put - kSlots / 2);
+  producer_waiting_.store(true);
+  changed_.wait(lock, [&] { return closed_.load() || put - taken_.load() <= kSlots / 2; });
+  producer_waiting_.store(false);
+  seen_taken_ = taken_.load();
+  return !closed_.load();
+}
+
+void BlockRing::put(Block block) {
+  std::uint64_t put = put_.load(std::memory_order_relaxed);
+  blocks_[put % kSlots] = block;
+  put_.store(put + 1);
+  if (consumer_waiting_.load()) {
+    std::uint64_t waiting = put + 1 - taken_.load();
+    if (waiting >= consumer_wakes_at_ || hurry_.load()) wake();
+  }
+}
+
+void BlockRing::wait_until_taken(std::uint64_t count) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  hurry_.store(true);
+  changed_.notify_all();
+  wake_producer_at_.store(count);
+  producer_waiting_.store(true);
+  changed_.wait(lock, [&] { return closed_.load() || taken_.load() >= count; });
+  producer_waiting_.store(false);
+  hurry_.store(false);
+  seen_taken_ = taken_.load();
+}
+
+bool BlockRing::wait_for_block() {
+  std::uint64_t taken = taken_.load(std::memory_order_relaxed);
+  if (seen_put_ != taken) return true;
+  seen_put_ = put_.load();
+  if (seen_put_ != taken) return true;
+  std::unique_lock<std::mutex> lock(mutex_);
+  consumer_waiting_.store(true);
+  changed_.wait(lock, [&] {
+    std::uint64_t waiting = put_.load() - taken;
+    return closed_.load() || waiting >= consumer_wakes_at_ || (hurry_.load() && waiting > 0);
+  });
+  consumer_waiting_.store(false);
+  seen_put_ = put_.load();
+  return seen_put_ != taken;
+}
+
+void BlockRing::take() {
+  std::uint64_t taken = taken_.load(std::memory_order_relaxed) + 1;
+  taken_.store(taken);
+  if (producer_waiting_.load() && taken >= wake_producer_at_.load()) wake();
+}
+
+void BlockRing::close() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_.store(true);
+  }
+  changed_.notify_all();
+}
+
+}  // namespace glem2::host

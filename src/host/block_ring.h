@@ -1,0 +1,79 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace glem2::host {
+
+// Blocks of one size passed from one thread to one other, in order, through
+// a ring of slots. Each side writes its own counter on a cache line of its
+// own and looks at the other's only when what it saw last has run out; a
+// side that must wait sleeps, and is woken once per half ring rather than
+// once per block, unless it asked otherwise.
+class BlockRing {
+ public:
+  struct Block {
+    std::size_t count = 0;
+    int error = 0;  // an errno that came with the block, else 0
+  };
+  static constexpr std::uint64_t kSlots = 128;
+
+  // consumer_wakes_at: how many blocks must wait before a sleeping consumer
+  // is woken (1 for a consumer that wants each block as it comes).
+  BlockRing(std::size_t block_size, std::uint64_t consumer_wakes_at);
+  BlockRing(const BlockRing&) = delete;
+  BlockRing& operator=(const BlockRing&) = delete;
+
+  std::size_t block_size() const { return block_size_; }
+
+  // The producer's side. Waits for a free slot, sleeping when the ring is
+  // full until half of it is free; false once the ring is closed.
+  bool wait_for_room();
+  // The free slot's bytes, then its block published.
+  char* room() { return slot_bytes(put_.load(std::memory_order_relaxed)); }
+  void put(Block block);
+  std::uint64_t put_count() const { return put_.load(std::memory_order_relaxed); }
+  // Waits until the consumer has taken count blocks, or the ring is
+  // closed; the consumer is woken for every block meanwhile.
+  void wait_until_taken(std::uint64_t count);
+
+  // The consumer's side. Waits for a block; false once the ring is closed
+  // and every block put has been taken.
+  bool wait_for_block();
+  const char* front_bytes() const { return slot_bytes(taken_.load(std::memory_order_relaxed)); }
+  Block front() const { return blocks_[taken_.load(std::memory_order_relaxed) % kSlots]; }
+  void take();
+  std::uint64_t taken() const { return taken_.load(); }
+
+  // Either side stops the other's waits: a producer gets no more room, a
+  // consumer takes what is left and then no more.
+  void close();
+
+ private:
+  char* slot_bytes(std::uint64_t count) const {
+    return bytes_.get() + (count % kSlots) * block_size_;
+  }
+  void wake();
+
+  std::size_t block_size_;
+  std::uint64_t consumer_wakes_at_;
+  std::unique_ptr<char[]> bytes_;
+  std::unique_ptr<Block[]> blocks_;
+  alignas(64) std::atomic<std::uint64_t> put_{0};
+  std::uint64_t seen_taken_ = 0;  // the producer's last look at taken_
+  alignas(64) std::atomic<std::uint64_t> taken_{0};
+  std::uint64_t seen_put_ = 0;  // the consumer's last look at put_
+  alignas(64) std::atomic<bool> producer_waiting_{false};
+  std::atomic<std::uint64_t> wake_producer_at_{0};  // the taken count it waits for
+  alignas(64) std::atomic<bool> consumer_waiting_{false};
+  std::atomic<bool> hurry_{false};  // a waiting producer wants each block taken
+  alignas(64) std::mutex mutex_;
+  std::atomic<bool> closed_{false};  // set under mutex_, so that a sleeper sees it
+  std::condition_variable changed_;
+};
+
+}  // namespace glem2::host
