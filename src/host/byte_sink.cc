@@ -37,17 +37,12 @@ void FdSink::send(const char* bytes, std::size_t size) {
 }
 
 void FdSink::flush() {
-  pass_gate();
   send(buffer_.get(), held());
   set_window(buffer_.get(), capacity_);
 }
 
 std::size_t FdSink::held() const {
   return static_cast<std::size_t>(window() - buffer_.get());
-}
-
-void FdSink::take_back(std::size_t held) {
-  set_window(buffer_.get() + held, capacity_ - held);
 }
 
 }  // namespace glem2

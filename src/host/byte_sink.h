@@ -7,14 +7,6 @@
 
 namespace glem2 {
 
-// Told before a sink sends its bytes on, so that nothing goes out ahead of
-// what must go first. It may throw; the sink then still holds its bytes.
-class SendGate {
- public:
-  virtual ~SendGate() = default;
-  virtual void before_send() = 0;
-};
-
 // A destination for bytes, such as standard output. A sink with a buffer
 // lends its free part as a window, so that the many small texts of a run
 // are copied in without a call.
@@ -42,11 +34,6 @@ class ByteSink {
     overflow(std::string_view(&byte, 1));
   }
   virtual void flush() = 0;
-  // The bytes taken and not yet sent on; a sink can go back to fewer of
-  // them while it has sent nothing.
-  virtual std::size_t held() const = 0;
-  virtual void take_back(std::size_t held) = 0;
-  void set_gate(SendGate* gate) { gate_ = gate; }
 
  protected:
   // Takes what does not fit the window.
@@ -56,12 +43,8 @@ class ByteSink {
     room_ = room;
   }
   char* window() const { return at_; }
-  void pass_gate() {
-    if (gate_ != nullptr) gate_->before_send();
-  }
 
  private:
-  SendGate* gate_ = nullptr;
   char* at_ = nullptr;
   std::size_t room_ = 0;
 };
@@ -74,8 +57,6 @@ class FdSink final : public ByteSink {
   explicit FdSink(int fd, std::size_t capacity = kDefaultCapacity);
   ~FdSink() override;
   void flush() override;
-  std::size_t held() const override;
-  void take_back(std::size_t held) override;
   // The error number of the first write that failed, or 0.
   int first_error() const { return first_error_; }
 
@@ -83,6 +64,7 @@ class FdSink final : public ByteSink {
   static constexpr std::size_t kDefaultCapacity = 64 * 1024;
   void overflow(std::string_view bytes) override;
   void send(const char* bytes, std::size_t size);
+  std::size_t held() const;
 
   int fd_;
   std::size_t capacity_;

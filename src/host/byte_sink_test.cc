@@ -16,8 +16,6 @@ TEST(StringSink, KeepsWhatIsWrittenAndTakesEmptyTextsWithoutAWindow) {
   sink.put('c');
   sink.write(std::string_view());
   EXPECT_EQ(sink.bytes(), "abc");
-  sink.take_back(1);
-  EXPECT_EQ(sink.bytes(), "a");
 }
 
 TEST(FdSink, SendsItsBytesInOrderAtEachFlushAndWhenFull) {

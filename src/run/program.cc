@@ -4,6 +4,7 @@
 #include "base/run_error.h"
 #include "run/clean_line.h"
 #include "run/fatal_report.h"
+#include "run/line_effects.h"
 #include "run/number_value.h"
 #include "screen/screens.h"
 
@@ -14,8 +15,8 @@ constexpr int kInputFile = 1;
 constexpr int kOutputFile = 2;
 
 // One pass of the loop per input line; it ends only by an error, normally
-// 62 at the end of the input.
-[[noreturn]] void convert(RunContext& run) {
+// 62 at the end of the input. What a line shows follows the file.
+[[noreturn]] void convert(RunContext& run, LineEffects& effects) {
   RunState& st = run.state;
   // Nothing else waits while the output is written behind the run.
   if (run.reader.never_waits(kInputFile)) run.writer.allow_late_writes();
@@ -23,7 +24,7 @@ constexpr int kOutputFile = 2;
     checkpoint();
     st.raw_line = run.reader.read_line(kInputFile, st.raw_storage);
     checkpoint();
-    show_raw_line(run.screen, st.raw_line, run.reader.last_line_plain());
+    effects.show_raw_line(st.raw_line, run.reader.last_line_plain());
     checkpoint();
     std::string_view clean = strip_leading_spaces(st.raw_line);
     checkpoint();
@@ -32,9 +33,8 @@ constexpr int kOutputFile = 2;
     if (st.warned == 0.0f) {
       checkpoint();
       if (over_length(clean.size(), st.settings.margin)) {
-        run.screen.bell();
         st.warned = 1.0f;
-        show_length_warning(run.screen);
+        effects.show_length_warning();
       }
     }
     checkpoint();
@@ -48,7 +48,8 @@ constexpr int kOutputFile = 2;
 }
 
 // Steps 2 to 11 and the usage screen; returns only after the usage screen.
-void main_sequence(RunContext& run, std::string_view tail, std::string_view typed_tail) {
+void main_sequence(RunContext& run, LineEffects& effects, std::string_view tail,
+                   std::string_view typed_tail) {
   RunState& st = run.state;
   checkpoint();
   st.warned = 0.0f;
@@ -77,7 +78,7 @@ void main_sequence(RunContext& run, std::string_view tail, std::string_view type
   checkpoint();
   run.writer.set_typed_name(st.typed_slots[2]);
   run.writer.create_for_writing(st.settings.output_name, kOutputFile);
-  convert(run);
+  convert(run, effects);
 }
 
 void finish_path(RunContext& run) {
@@ -124,10 +125,11 @@ void finish_path(RunContext& run) {
 
 void run_program(RunContext& run, std::string_view command_tail, std::string_view typed_tail) {
   RunState& st = run.state;
+  LineEffects effects(run.screen, run.writer);
   try {
     checkpoint();
     st.trap_state = TrapState::kArmed;
-    main_sequence(run, command_tail, typed_tail);
+    main_sequence(run, effects, command_tail, typed_tail);
   } catch (const RunError& e) {
     st.trap_state = TrapState::kHandling;
     int number = e.number();

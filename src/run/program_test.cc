@@ -205,7 +205,6 @@ Outcome run_once(bool stream, Late late, const Failure& failure) {
   TextScreen stream_screen{80, 25, t.console, true};
   TextScreen& screen = stream ? stream_screen : t.screen;
   t.access.screen = &screen;
-  t.console.set_gate(&t.writer);
   t.fs.add_file("/WORK/IN.TXT", mixed_input());
   t.fs.late_writes_refused = late == Late::kRefused;
   t.fs.late_writes_at_once = late == Late::kAtOnce;

@@ -31,8 +31,7 @@ namespace {
 
 constexpr int kScreenWidth = 80;
 constexpr int kScreenHeight = 25;
-// Each time standard output goes out, the blocks written behind the run are
-// waited for first; a large buffer makes that rare.
+// A stream of small texts goes out in large writes.
 constexpr std::size_t kOutputCapacity = 1 << 20;
 
 [[noreturn]] void startup_failure(const char* message) {
@@ -95,13 +94,11 @@ class Session : public RunHost, public AttentionHandler {
 
 class Session::PrinterEcho : public ScreenListener {
  public:
-  PrinterEcho(ScreenListener* next, int fd, SendGate& gate) : next_(next), fd_(fd), gate_(gate) {}
+  PrinterEcho(ScreenListener* next, int fd) : next_(next), fd_(fd) {}
   ~PrinterEcho() override { ::close(fd_); }
   void before_bell() override { next_->before_bell(); }
   void before_scroll(ScrollKind kind) override { next_->before_scroll(kind); }
-  void scrolls_taken_back(int count) override { next_->scrolls_taken_back(count); }
   void echo(std::string_view bytes) override {
-    gate_.before_send();
     ssize_t ignored = ::write(fd_, bytes.data(), bytes.size());
     (void)ignored;
   }
@@ -109,7 +106,6 @@ class Session::PrinterEcho : public ScreenListener {
  private:
   ScreenListener* next_;
   int fd_;
-  SendGate& gate_;
 };
 
 void Session::set_up_terminal() {
@@ -162,10 +158,6 @@ void Session::set_up() {
   io_ = std::make_unique<FileIo>(*fs_, access_);
   reader_ = std::make_unique<LineReader>(*steps_, *io_);
   writer_ = std::make_unique<LineWriter>(*steps_, *io_);
-  // Nothing that shows the run's progress goes out ahead of the blocks
-  // written behind it.
-  out_.set_gate(writer_.get());
-  if (renderer_) renderer_->set_gate(writer_.get());
   run_ = std::unique_ptr<RunContext>(
       new RunContext{*screen_, table_, *reader_, *writer_, *this, RunState{}});
   set_attention_handler(this);
@@ -182,13 +174,15 @@ void Session::toggle_printer_echo() {
   if (printer.handle < 0) return;  // no printer to echo to
   static ScreenListener quiet;
   ScreenListener* next = renderer_ ? static_cast<ScreenListener*>(renderer_.get()) : &quiet;
-  echo_ = std::make_unique<PrinterEcho>(next, printer.handle, *writer_);
+  echo_ = std::make_unique<PrinterEcho>(next, printer.handle);
   screen_->set_listener(echo_.get());
   screen_->set_echo(true);
 }
 
 void Session::on_attention() {
-  writer_->before_send();
+  // A request is acted on where the file stands: the screen catches up
+  // with the blocks written behind first.
+  writer_->wait_for_late_writes();
   unsigned requests = keys_.take_requests();
   if (requests & attention::kResize && renderer_) {
     TerminalSize size = Terminal::size_of(1).value_or(TerminalSize{});

@@ -63,10 +63,6 @@ void Renderer::before_scroll(ScrollKind kind) {
   ++pending_scrolls_;
 }
 
-void Renderer::scrolls_taken_back(int count) {
-  pending_scrolls_ = std::max(0, pending_scrolls_ - count);
-}
-
 void Renderer::emit_scrolls(std::string& out) {
   if (pending_scrolls_ == 0) return;
   int bottom = region_bottom(pending_kind_);
@@ -115,7 +111,6 @@ void Renderer::emit_cursor(std::string& out) const {
 
 void Renderer::refresh() {
   if (released_) return;
-  if (gate_ != nullptr) gate_->before_send();
   std::string out;
   emit_scrolls(out);
   emit_cells(out);

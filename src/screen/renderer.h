@@ -30,10 +30,6 @@ class Renderer : public ScreenListener {
 
   void before_bell() override { refresh(); }
   void before_scroll(ScrollKind kind) override;
-  void scrolls_taken_back(int count) override;
-  // Passed before each frame is made, so that no frame runs ahead of what
-  // must reach its medium first.
-  void set_gate(SendGate* gate) { gate_ = gate; }
 
  private:
   int visible_rows() const;
@@ -55,7 +51,6 @@ class Renderer : public ScreenListener {
   ScrollKind pending_kind_ = ScrollKind::kWindow;
   bool colours_reset_ = false;
   bool released_ = false;
-  SendGate* gate_ = nullptr;
   int shown_row_ = 0;
   int shown_column_ = 0;
 };

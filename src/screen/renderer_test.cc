@@ -17,9 +17,6 @@ class MiniTerminal : public ByteSink {
     bottom_ = rows;
   }
   void flush() override { ++flushes; }
-  // What reached the terminal cannot be taken back.
-  std::size_t held() const override { return 0; }
-  void take_back(std::size_t) override {}
 
   std::string row(int r) const {
     std::string text;

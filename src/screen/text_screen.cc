@@ -31,8 +31,7 @@ TextScreen::TextScreen(int width, int height, ByteSink& out, bool stream_mode)
       known_(codes_.size(), 0),
       row_slot_(static_cast<std::size_t>(height)),
       row_known_(static_cast<std::size_t>(height), 0),
-      listener_(&quiet_listener()),
-      row_kept_at_(static_cast<std::size_t>(height), 0) {
+      listener_(&quiet_listener()) {
   for (int row = 0; row < height; ++row) row_slot_[row] = row;
 }
 
@@ -60,7 +59,6 @@ void TextScreen::take_start_scroll() {
 inline void TextScreen::set_cells(int row, int column, const std::uint8_t* codes,
                                   std::size_t count) {
   int slot = row_slot_[row - 1];
-  if (row_kept_at_[slot] != last_mark_) keep_row_for_marks(slot);
   std::size_t at = index(row, column);
   if (codes == nullptr) {
     std::memset(&codes_[at], ' ', count);
@@ -92,8 +90,6 @@ void TextScreen::blank_rows(int first, int last) {
 void TextScreen::scroll(ScrollKind kind) {
   listener_->before_scroll(kind);
   int bottom = kind == ScrollKind::kWindow ? window_bottom() : height_;
-  if (last_mark_ != 0)
-    saved_rows_.push_back({last_mark_, -1, bottom, kept_base_ + kept_cells_.size()});
   std::rotate(row_slot_.begin(), row_slot_.begin() + 1, row_slot_.begin() + bottom);
   blank_rows(bottom, bottom);
 }
@@ -392,81 +388,6 @@ void TextScreen::advance_stream_column(const char* run, const char* end) {
     stream_column_ = static_cast<std::uint8_t>(((stream_column_ + 8) & 248) + 1);
     run = tab + 1;
   }
-}
-
-std::uint64_t TextScreen::save_mark() {
-  marks_.push_back({next_mark_, row_, column_, start_scroll_, stream_column_, out_.held()});
-  last_mark_ = next_mark_++;
-  return last_mark_;
-}
-
-void TextScreen::drop_marks_through(std::uint64_t mark) {
-  while (!marks_.empty() && marks_.front().id <= mark) marks_.pop_front();
-  while (!saved_rows_.empty() && saved_rows_.front().mark <= mark) saved_rows_.pop_front();
-  if (marks_.empty()) last_mark_ = 0;
-  // The cells no mark needs go once they are half of what is kept.
-  std::size_t live = saved_rows_.empty() ? kept_base_ + kept_cells_.size() : saved_rows_.front().at;
-  std::size_t dead = live - kept_base_;
-  if (dead * 2 >= kept_cells_.size()) {
-    kept_cells_.erase(kept_cells_.begin(), kept_cells_.begin() + static_cast<std::ptrdiff_t>(dead));
-    kept_base_ = live;
-  }
-}
-
-// Each row is kept once per mark, before its first change after the mark.
-void TextScreen::keep_row_for_marks(int slot) {
-  std::uint64_t mark = last_mark_;
-  row_kept_at_[slot] = mark;
-  if (mark == 0) return;
-  std::size_t kept = kept_cells_.size();
-  saved_rows_.push_back({mark, slot, 0, kept_base_ + kept});
-  auto width = static_cast<std::size_t>(width_);
-  kept_cells_.resize(kept + 3 * width);
-  std::size_t at = static_cast<std::size_t>(slot) * width;
-  std::memcpy(&kept_cells_[kept], &codes_[at], width);
-  std::memcpy(&kept_cells_[kept + width], &attrs_[at], width);
-  std::memcpy(&kept_cells_[kept + 2 * width], &known_[at], width);
-}
-
-void TextScreen::take_back_row(std::size_t saved) {
-  const SavedRow& row = saved_rows_[saved];
-  if (row.slot < 0) {
-    std::rotate(row_slot_.begin(), row_slot_.begin() + row.bottom - 1,
-                row_slot_.begin() + row.bottom);
-    return;
-  }
-  auto width = static_cast<std::size_t>(width_);
-  auto kept = kept_cells_.begin() + static_cast<std::ptrdiff_t>(row.at - kept_base_);
-  std::size_t at = static_cast<std::size_t>(row.slot) * width;
-  for (std::vector<std::uint8_t>* cells : {&codes_, &attrs_, &known_}) {
-    std::copy_n(kept, width, cells->begin() + static_cast<std::ptrdiff_t>(at));
-    kept += static_cast<std::ptrdiff_t>(width);
-  }
-  note_if_known(row.slot);
-}
-
-void TextScreen::return_to_mark(std::uint64_t mark) {
-  int scrolls = 0;
-  while (!saved_rows_.empty() && saved_rows_.back().mark >= mark) {
-    if (saved_rows_.back().slot < 0) ++scrolls;
-    take_back_row(saved_rows_.size() - 1);
-    saved_rows_.pop_back();
-  }
-  while (!marks_.empty() && marks_.back().id > mark) marks_.pop_back();
-  if (!marks_.empty() && marks_.back().id == mark) {
-    const Mark& back = marks_.back();
-    row_ = back.row;
-    column_ = back.column;
-    start_scroll_ = back.start_scroll;
-    stream_column_ = back.stream_column;
-    out_.take_back(back.out_held);
-  }
-  marks_.clear();
-  last_mark_ = 0;
-  saved_rows_.clear();
-  kept_cells_.clear();
-  kept_base_ = 0;
-  if (scrolls != 0) listener_->scrolls_taken_back(scrolls);
 }
 
 }  // namespace glem2

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -33,8 +32,6 @@ class ScreenListener {
   virtual void before_scroll(ScrollKind kind) { (void)kind; }
   // Every text the screen shows, for the printer echo.
   virtual void echo(std::string_view bytes) { (void)bytes; }
-  // The model went back to a mark, over this many of its latest scrolls.
-  virtual void scrolls_taken_back(int count) { (void)count; }
 };
 
 // The character screen: cells, a cursor with the pending column, and a
@@ -61,15 +58,6 @@ class TextScreen {
   void bell();
   // A teletype's handling of bytes, used for console output on the screen.
   void teletype(std::string_view bytes);
-
-  // A mark keeps what the screen holds now (its cells, its cursor and the
-  // bytes its sink has not yet sent), so that the run can come back to it
-  // when a block written behind it fails. Marks count up from 1.
-  std::uint64_t save_mark();
-  // The marks up to and with this one are no longer needed.
-  void drop_marks_through(std::uint64_t mark);
-  // Back to what the screen held at the mark; every mark goes.
-  void return_to_mark(std::uint64_t mark);
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -104,10 +92,8 @@ class TextScreen {
   void stream_print(std::string_view text, bool line_end);
   bool fit_needs_line_end(std::size_t length, int used, int width) const;
   void stream_special(std::uint8_t code);
-  [[gnu::noinline]] void keep_row_for_marks(int slot);
   [[gnu::noinline]] void mark_known(int slot, std::size_t at, std::size_t count);
   void note_if_known(int slot);
-  void take_back_row(std::size_t saved);
 
   int width_;
   int height_;
@@ -128,32 +114,6 @@ class TextScreen {
   std::uint8_t stream_column_ = 1;
   ScreenListener* listener_ = nullptr;
   bool echo_ = false;
-
-  struct Mark {
-    std::uint64_t id;
-    int row;
-    int column;
-    bool start_scroll;
-    std::uint8_t stream_column;
-    std::size_t out_held;
-  };
-  // A row's cells as they were when the mark was saved, before the first
-  // change after it; slot -1 stands for a scroll of the rows above bottom.
-  // The cells (codes, attributes, known) lie in kept_cells_ from the
-  // offset at, which counts from the first byte ever kept.
-  struct SavedRow {
-    std::uint64_t mark;
-    int slot;
-    int bottom;
-    std::size_t at;
-  };
-  std::deque<Mark> marks_;
-  std::deque<SavedRow> saved_rows_;
-  std::vector<std::uint8_t> kept_cells_;
-  std::size_t kept_base_ = 0;               // the offset of kept_cells_[0]
-  std::vector<std::uint64_t> row_kept_at_;  // per slot: the mark it was kept for
-  std::uint64_t next_mark_ = 1;
-  std::uint64_t last_mark_ = 0;  // the newest mark kept, 0 while none is
 };
 
 }  // namespace glem2

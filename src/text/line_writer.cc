@@ -143,8 +143,8 @@ void LineWriter::check_sent(int number, OpenFile& file, std::size_t held, host::
 
 bool LineWriter::may_write_late(int number, OpenFile& file) {
   if (file.late == OpenFile::Late::kUnasked) {
-    bool ordinary = late_number_ == 0 && is_plain_disk(file) && io_.access().screen != nullptr &&
-                    steps_.fs().is_ordinary_file(file.handle);
+    bool ordinary =
+        late_number_ == 0 && is_plain_disk(file) && steps_.fs().is_ordinary_file(file.handle);
     file.late = ordinary ? OpenFile::Late::kYes : OpenFile::Late::kNo;
     if (ordinary) late_number_ = number;
   }
@@ -158,35 +158,29 @@ bool LineWriter::hand_over_late(int number, OpenFile& file, std::size_t held) {
     file.late = OpenFile::Late::kNo;
     return false;
   }
-  late_marks_.push_back({late_blocks_++, io_.access().screen->save_mark()});
-  // A look now and then keeps the marks few without a look at every block.
+  ++late_blocks_;
+  // A look now and then lets the listener follow without a look at every
+  // block.
   if (late_blocks_ % kLateLookEvery == 0) check_late(false);
   return true;
 }
 
 void LineWriter::check_late(bool wait) {
-  if (late_marks_.empty()) return;
+  if (late_number_ == 0 || late_written_ == late_blocks_) return;
   OpenFile& file = steps_.table().get(late_number_);
   host::LateWrites late = steps_.fs().late_writes(file.handle, wait);
   if (late.failed) meet_late_failure(file, late);
-  std::uint64_t written_mark = 0;
-  while (!late_marks_.empty() && late_marks_.front().block < late.written) {
-    written_mark = late_marks_.front().mark;
-    late_marks_.pop_front();
+  if (late.written > late_written_) {
+    late_written_ = late.written;
+    if (listener_ != nullptr) listener_->blocks_written(late_written_);
   }
-  if (written_mark != 0) io_.access().screen->drop_marks_through(written_mark);
 }
 
 // The run comes back to where the block was handed over, as if its write
-// had failed there: the screen as it stood, the block buffer emptied, and
-// the same error.
+// had failed there: the listener follows the file up to that block, the
+// block buffer is emptied, and the same error rises.
 void LineWriter::meet_late_failure(OpenFile& file, const host::LateWrites& late) {
-  std::uint64_t mark = 0;
-  for (const LateBlock& block : late_marks_) {
-    if (block.block == late.failed_block) mark = block.mark;
-  }
-  io_.access().screen->return_to_mark(mark);
-  late_marks_.clear();
+  if (listener_ != nullptr) listener_->block_failed(late.failed_block);
   late_allowed_ = false;
   file.late = OpenFile::Late::kNo;
   file.fill = 0;
@@ -199,9 +193,11 @@ void LineWriter::meet_late_failure(OpenFile& file, const host::LateWrites& late)
 void LineWriter::forget_late_file() {
   late_number_ = 0;
   late_blocks_ = 0;
+  late_written_ = 0;
+  if (listener_ != nullptr) listener_->late_file_ended();
 }
 
-void LineWriter::before_send() {
+void LineWriter::wait_for_late_writes() {
   check_late(true);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
 #include <string_view>
 
@@ -10,15 +9,27 @@
 
 namespace glem2 {
 
+// Told how far the blocks written behind the run have come, so that what
+// the run shows can follow the file.
+class LateWriteListener {
+ public:
+  virtual ~LateWriteListener() = default;
+  // The first count blocks handed over are written.
+  virtual void blocks_written(std::uint64_t count) = 0;
+  // The block of this place failed, and every one before it was written;
+  // its error rises next.
+  virtual void block_failed(std::uint64_t block) = 0;
+  // No file is written behind any more; later blocks count from 0 again.
+  virtual void late_file_ended() = 0;
+};
+
 // The output side of the text files.
 //
 // While late writes are allowed, the blocks of one ordinary disk file are
-// handed to the host to be written behind the run. The screen keeps a mark
-// at each block, and whatever would show how far the run has come (a
-// frame, standard output, the printer echo, a key's request) first passes
-// the gate, which waits for the blocks. A block that failed is then met as
-// at its own write: the screen goes back to its mark and the error rises.
-class LineWriter : public SendGate {
+// handed to the host to be written behind the run. The listener hears how
+// far they have come; a block that failed is met as at its own write: the
+// listener hears of it, then its error rises.
+class LineWriter {
  public:
   LineWriter(OpenSteps& steps, FileIo& io) : steps_(steps), io_(io) {}
 
@@ -41,10 +52,14 @@ class LineWriter : public SendGate {
   void close_all();
 
   void allow_late_writes() { late_allowed_ = true; }
+  void set_late_listener(LateWriteListener* listener) { listener_ = listener; }
+  // How many blocks have been handed over to be written behind, counted
+  // from 0 for the file written behind now; 0 while none is.
+  std::uint64_t late_blocks() const { return late_blocks_; }
   // Waits for the blocks written behind; raises the error of one that
   // failed.
-  void before_send() override;
-  // As before_send; every later block is written at once.
+  void wait_for_late_writes();
+  // As wait_for_late_writes; every later block is written at once.
   void end_late_writes();
 
  private:
@@ -69,14 +84,11 @@ class LineWriter : public SendGate {
   FileIo& io_;
   std::string typed_name_;
 
-  struct LateBlock {
-    std::uint64_t block;  // counted from 0 in the order handed over
-    std::uint64_t mark;   // the screen's mark at its hand-over
-  };
   bool late_allowed_ = false;
+  LateWriteListener* listener_ = nullptr;
   int late_number_ = 0;  // the file written behind, 0 while none is
   std::uint64_t late_blocks_ = 0;
-  std::deque<LateBlock> late_marks_;  // of the blocks not known written
+  std::uint64_t late_written_ = 0;  // of them, known written
 };
 
 }  // namespace glem2

@@ -10,12 +10,7 @@ namespace glem2 {
 // Keeps what is written; tests read it back.
 class StringSink : public ByteSink {
  public:
-  void flush() override {
-    pass_gate();
-    ++flushes_;
-  }
-  std::size_t held() const override { return bytes_.size(); }
-  void take_back(std::size_t held) override { bytes_.resize(held); }
+  void flush() override { ++flushes_; }
   const std::string& bytes() const { return bytes_; }
   int flushes() const { return flushes_; }
   void reset() { bytes_.clear(); }

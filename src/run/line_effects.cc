@@ -1,0 +1,120 @@
+#include "run/line_effects.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "screen/screens.h"
+
+namespace glem2 {
+
+LineEffects::LineEffects(TextScreen& screen, LineWriter& writer)
+    : screen_(screen), writer_(writer) {
+  writer_.set_late_listener(this);
+}
+
+LineEffects::~LineEffects() {
+  writer_.set_late_listener(nullptr);
+}
+
+void LineEffects::show_now(std::string_view raw, bool plain) {
+  glem2::show_raw_line(screen_, raw, plain);
+}
+
+void LineEffects::show_length_warning() {
+  if (kept_ == 0 && writer_.late_blocks() <= written_) {
+    apply(Kind::kLengthWarning, {});
+    return;
+  }
+  keep(Kind::kLengthWarning, {});
+}
+
+void LineEffects::keep(Kind kind, std::string_view raw) {
+  std::uint64_t blocks = writer_.late_blocks();
+  if (groups_.size() == first_group_ || groups_.back().blocks != blocks) {
+    groups_.push_back({blocks, kept_});
+  }
+  std::size_t need = kept_ + sizeof(Header) + raw.size();
+  if (need > capacity_) {
+    std::size_t capacity = std::max(need, capacity_ * 2 + 4096);
+    std::unique_ptr<char[]> bigger(new char[capacity]);
+    if (kept_ != 0) std::memcpy(bigger.get(), bytes_.get(), kept_);
+    bytes_ = std::move(bigger);
+    capacity_ = capacity;
+  }
+  Header header{static_cast<std::uint32_t>(raw.size()), kind};
+  std::memcpy(bytes_.get() + kept_, &header, sizeof header);
+  if (!raw.empty()) std::memcpy(bytes_.get() + kept_ + sizeof header, raw.data(), raw.size());
+  kept_ = need;
+  // Too much kept: the writer is waited for, which shows it all.
+  if (kept_ - from_ >= kMostBytes) writer_.wait_for_late_writes();
+}
+
+void LineEffects::apply(Kind kind, std::string_view raw) {
+  switch (kind) {
+    case Kind::kRawLine:
+    case Kind::kPlainRawLine:
+      glem2::show_raw_line(screen_, raw, kind == Kind::kPlainRawLine);
+      break;
+    case Kind::kLengthWarning:
+      screen_.bell();
+      glem2::show_length_warning(screen_);
+      break;
+  }
+}
+
+void LineEffects::apply_through(std::uint64_t blocks) {
+  while (first_group_ < groups_.size() && groups_[first_group_].blocks <= blocks) {
+    ++first_group_;
+    std::size_t end = first_group_ < groups_.size() ? groups_[first_group_].at : kept_;
+    while (from_ < end) {
+      Header header;
+      std::memcpy(&header, bytes_.get() + from_, sizeof header);
+      from_ += sizeof header;
+      apply(header.kind, std::string_view(bytes_.get() + from_, header.length));
+      from_ += header.length;
+    }
+  }
+  if (first_group_ == groups_.size()) {
+    forget_kept();
+  } else if (from_ >= kMostBytes && from_ * 2 >= kept_) {
+    compact();
+  }
+}
+
+// A writer that stays behind never lets the buffer empty: what has been
+// applied goes once it is half of the buffer.
+void LineEffects::compact() {
+  std::memmove(bytes_.get(), bytes_.get() + from_, kept_ - from_);
+  groups_.erase(groups_.begin(), groups_.begin() + static_cast<std::ptrdiff_t>(first_group_));
+  first_group_ = 0;
+  // The first group may have been applied in part.
+  for (Group& group : groups_) group.at = group.at >= from_ ? group.at - from_ : 0;
+  kept_ -= from_;
+  from_ = 0;
+}
+
+void LineEffects::forget_kept() {
+  groups_.clear();
+  first_group_ = 0;
+  kept_ = 0;
+  from_ = 0;
+}
+
+void LineEffects::blocks_written(std::uint64_t count) {
+  written_ = count;
+  apply_through(count);
+}
+
+// What came after the block never happened: the run stops at its write.
+void LineEffects::block_failed(std::uint64_t block) {
+  apply_through(block);
+  forget_kept();
+  written_ = 0;
+}
+
+void LineEffects::late_file_ended() {
+  apply_through(UINT64_MAX);
+  written_ = 0;
+}
+
+}  // namespace glem2

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "screen/text_screen.h"
+#include "text/line_writer.h"
+
+namespace glem2 {
+
+// What each line of the conversion does to the screen (its raw line on the
+// bottom row, the over-length warning with its bell), shown once the
+// output blocks handed over before it are written. So the screen, and what
+// it sends to standard output or a terminal, never runs ahead of the file:
+// when a block written behind fails, the screen shows just what a run that
+// wrote each block at once would show when it met that block.
+class LineEffects : public LateWriteListener {
+ public:
+  LineEffects(TextScreen& screen, LineWriter& writer);
+  ~LineEffects() override;
+  LineEffects(const LineEffects&) = delete;
+  LineEffects& operator=(const LineEffects&) = delete;
+
+  void show_raw_line(std::string_view raw, bool plain) {
+    if (kept_ == 0 && writer_.late_blocks() <= written_) {
+      show_now(raw, plain);
+      return;
+    }
+    keep(plain ? Kind::kPlainRawLine : Kind::kRawLine, raw);
+  }
+  void show_length_warning();
+
+  void blocks_written(std::uint64_t count) override;
+  void block_failed(std::uint64_t block) override;
+  void late_file_ended() override;
+
+ private:
+  enum class Kind : std::uint8_t { kRawLine, kPlainRawLine, kLengthWarning };
+  // The effects kept lie one after the other in one buffer, each a header
+  // and its raw line; a group starts where the count of blocks handed over
+  // changes, so that a block's worth of lines shares one tag.
+  struct Header {
+    std::uint32_t length;
+    Kind kind;
+  };
+  struct Group {
+    std::uint64_t blocks;  // handed over when its effects happened
+    std::size_t at;        // where its first effect starts in the buffer
+  };
+  // Beyond this the run waits for the writer rather than keep more.
+  static constexpr std::size_t kMostBytes = 256 * 1024;
+
+  void show_now(std::string_view raw, bool plain);
+  void keep(Kind kind, std::string_view raw);
+  void apply_through(std::uint64_t blocks);
+  void apply(Kind kind, std::string_view raw);
+  void forget_kept();
+  void compact();
+
+  TextScreen& screen_;
+  LineWriter& writer_;
+  std::uint64_t written_ = 0;  // blocks known written
+  std::vector<Group> groups_;
+  std::size_t first_group_ = 0;
+  std::unique_ptr<char[]> bytes_;
+  std::size_t capacity_ = 0;
+  std::size_t kept_ = 0;  // bytes of the buffer in use
+  std::size_t from_ = 0;  // where the first effect not yet applied starts
+};
+
+}  // namespace glem2
