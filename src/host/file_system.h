@@ -49,16 +49,6 @@ struct Transfer {
   Cause cause = Cause::kNone;
 };
 
-// What became of the blocks handed over for a later write. When one
-// failed, the ones after it were not written.
-struct LateWrites {
-  std::uint64_t written = 0;  // blocks taken in full
-  bool failed = false;
-  std::uint64_t failed_block = 0;  // counted from 0 in the order handed over
-  std::size_t size = 0;            // the length of the failed block
-  Transfer sent;                   // what write() would have given for it
-};
-
 // Settings of a serial port: "speed,parity,data,stop".
 struct SerialSettings {
   int speed = 300;
@@ -92,17 +82,6 @@ class FileSystem {
 
   virtual Transfer read(int handle, char* bytes, std::size_t size) = 0;
   virtual Transfer write(int handle, const char* bytes, std::size_t size) = 0;
-  // Hands a block over to be written after the ones handed over before it
-  // and returns at once; false when the handle is only written at once.
-  virtual bool write_later(int handle, const char* bytes, std::size_t size) {
-    (void)handle, (void)bytes, (void)size;
-    return false;
-  }
-  // wait: until every block handed over is written or dropped.
-  virtual LateWrites late_writes(int handle, bool wait) {
-    (void)handle, (void)wait;
-    return {};
-  }
   // An ordinary file: reading it never waits for anybody.
   virtual bool is_ordinary_file(int handle) {
     (void)handle;

@@ -93,8 +93,13 @@ Cause cause_of_transfer(int error, bool char_device) {
   }
 }
 
+struct Written {
+  std::size_t count = 0;
+  int error = 0;
+};
+
 // Writes all the bytes unless the host fails or takes no more.
-WriteBehind::Result write_fully(int fd, const char* bytes, std::size_t size) {
+Written write_fully(int fd, const char* bytes, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
     ssize_t n = ::write(fd, bytes + done, size - done);
@@ -108,7 +113,7 @@ WriteBehind::Result write_fully(int fd, const char* bytes, std::size_t size) {
 
 // A medium that filled up after taking some of the bytes gave a short
 // count, not a failure.
-Transfer transfer_of(WriteBehind::Result result, bool char_device) {
+Transfer transfer_of(Written result, bool char_device) {
   if (result.error == 0) return {result.count, Cause::kNone};
   Cause cause = cause_of_transfer(result.error, char_device);
   return {result.count, result.count > 0 && cause == Cause::kMediumFull ? Cause::kNone : cause};
@@ -245,7 +250,6 @@ void PosixFileSystem::remember(int handle) {
   struct stat info;
   Reading& reading = reading_[handle];
   if (::fstat(handle, &info) != 0) return;
-  reading.ordinary = S_ISREG(info.st_mode);
   reading.may_wait = !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
 }
 
@@ -286,30 +290,9 @@ bool PosixFileSystem::wait_readable(const Reading& reading, int handle) {
   return fds[1].revents == 0 || fds[0].revents != 0;
 }
 
-// A file is read in blocks of one size, its buffer's, so the first read
-// fixes the size of the blocks read ahead.
-ReadAhead* PosixFileSystem::read_ahead(Reading& reading, int handle, std::size_t size) {
-  if (!reading.ordinary) return nullptr;
-  if (!reading.ahead && size > 1) {
-    try {
-      reading.ahead = std::make_unique<ReadAhead>(handle, size);
-    } catch (const std::system_error&) {
-      // No thread to be had: the run reads the file itself.
-      reading.ordinary = false;
-      return nullptr;
-    }
-  }
-  return reading.ahead && reading.ahead->block_size() == size ? reading.ahead.get() : nullptr;
-}
-
 Transfer PosixFileSystem::read(int handle, char* bytes, std::size_t size) {
   auto known = reading_.find(handle);
   if (known != reading_.end()) {
-    if (ReadAhead* ahead = read_ahead(known->second, handle, size)) {
-      ReadAhead::Block block = ahead->next(bytes);
-      if (block.error == 0) return {block.count, Cause::kNone};
-      return {0, cause_of_transfer(block.error, false)};
-    }
     if (!wait_readable(known->second, handle)) return {0, Cause::kInterrupted};
   }
   ssize_t n = ::read(handle, bytes, size);
@@ -319,39 +302,9 @@ Transfer PosixFileSystem::read(int handle, char* bytes, std::size_t size) {
 }
 
 Transfer PosixFileSystem::write(int handle, const char* bytes, std::size_t size) {
-  WriteBehind::Result result = write_fully(handle, bytes, size);
+  Written result = write_fully(handle, bytes, size);
   if (result.error == 0) return {result.count, Cause::kNone};
   return transfer_of(result, is_char_device(handle));
-}
-
-bool PosixFileSystem::write_later(int handle, const char* bytes, std::size_t size) {
-  if (handle != last_behind_handle_) {
-    auto found = behind_.find(handle);
-    if (found == behind_.end()) {
-      if (!is_ordinary_file(handle)) return false;
-      auto writer = [handle](const char* from, std::size_t count) {
-        return write_fully(handle, from, count);
-      };
-      try {
-        found = behind_.emplace(handle, std::make_unique<WriteBehind>(size, writer)).first;
-      } catch (const std::system_error&) {
-        return false;  // no thread to be had: the run writes the file itself
-      }
-    }
-    last_behind_handle_ = handle;
-    last_behind_ = found->second.get();
-  }
-  last_behind_->hand_over(bytes, size);
-  return true;
-}
-
-LateWrites PosixFileSystem::late_writes(int handle, bool wait) {
-  auto found = behind_.find(handle);
-  if (found == behind_.end()) return {};
-  WriteBehind::Status status = wait ? found->second->settle() : found->second->status();
-  LateWrites late{status.written, status.failed, status.failed_block, status.size, {}};
-  if (status.failed) late.sent = transfer_of(status.result, false);
-  return late;
 }
 
 bool PosixFileSystem::is_ordinary_file(int handle) {
@@ -376,11 +329,7 @@ Cause PosixFileSystem::close(int handle) {
     ::tcsetattr(handle, TCSANOW, &saved->second);
     saved_modes_.erase(saved);
   }
-  // The reading and writing threads stop before their handle goes; what
-  // was handed over is written first.
   reading_.erase(handle);
-  behind_.erase(handle);
-  if (handle == last_behind_handle_) last_behind_handle_ = -1;
   if (::close(handle) == 0 || errno == EINTR) return Cause::kNone;
   return cause_of_transfer(errno, false);
 }

@@ -7,16 +7,11 @@
 #include <memory>
 
 #include "host/file_system.h"
-#include "host/read_ahead.h"
-#include "host/write_behind.h"
 
 namespace glem2::host {
 
 // The real host. Reads from pipes, FIFOs and terminals wait in poll() beside
-// a wake-up descriptor, so that a break request can cut the wait short. An
-// ordinary file opened for reading is read ahead, block by block, from its
-// first read on; an ordinary file being written can take its blocks behind
-// the run.
+// a wake-up descriptor, so that a break request can cut the wait short.
 class PosixFileSystem : public FileSystem {
  public:
   // wake_fd: readable when the run has a request to act on; -1 for none.
@@ -34,8 +29,6 @@ class PosixFileSystem : public FileSystem {
   Cause create(const std::string& path) override;
   Transfer read(int handle, char* bytes, std::size_t size) override;
   Transfer write(int handle, const char* bytes, std::size_t size) override;
-  bool write_later(int handle, const char* bytes, std::size_t size) override;
-  LateWrites late_writes(int handle, bool wait) override;
   bool is_ordinary_file(int handle) override;
   Cause truncate(int handle) override;
   Cause close(int handle) override;
@@ -48,14 +41,11 @@ class PosixFileSystem : public FileSystem {
   // What is known of a handle opened for reading, from its open on.
   struct Reading {
     bool may_wait = false;  // a pipe, FIFO or terminal
-    bool ordinary = false;  // an ordinary file, which is read ahead
-    std::unique_ptr<ReadAhead> ahead;
   };
 
   bool wait_readable(const Reading& reading, int handle);
   static bool is_fifo(const std::string& path);
   bool wait_for_reader();
-  ReadAhead* read_ahead(Reading& reading, int handle, std::size_t size);
 
   void remember(int handle);
 
@@ -63,10 +53,6 @@ class PosixFileSystem : public FileSystem {
   std::function<void()> before_wait_;
   std::map<int, termios> saved_modes_;
   std::map<int, Reading> reading_;
-  // An ordinary file written behind the run, from its first late block on.
-  std::map<int, std::unique_ptr<WriteBehind>> behind_;
-  int last_behind_handle_ = -1;  // the one the run writes, looked up once
-  WriteBehind* last_behind_ = nullptr;
 };
 
 }  // namespace glem2::host

@@ -10,20 +10,22 @@
 namespace glem2::host {
 
 // The run wants each block as soon as it has been read.
-ReadAhead::ReadAhead(int fd, std::size_t block_size)
-    : fd_(fd), ring_(block_size, 1), thread_([this] { produce(); }) {}
+ReadAhead::ReadAhead(Reader reader, std::size_t block_size)
+    : reader_(std::move(reader)), ring_(block_size, 1), thread_([this] { produce(); }) {}
 
 ReadAhead::~ReadAhead() {
   ring_.close();
   thread_.join();
 }
 
-ReadAhead::Block ReadAhead::read_block(int fd, char* bytes, std::size_t size) {
-  for (;;) {
-    ssize_t n = ::read(fd, bytes, size);
-    if (n >= 0) return {static_cast<std::size_t>(n), 0};
-    if (errno != EINTR) return {0, errno};
-  }
+ReadAhead::Reader ReadAhead::of_descriptor(int fd) {
+  return [fd](char* bytes, std::size_t size) -> Block {
+    for (;;) {
+      ssize_t n = ::read(fd, bytes, size);
+      if (n >= 0) return {static_cast<std::size_t>(n), 0};
+      if (errno != EINTR) return {0, errno};
+    }
+  };
 }
 
 // The last block put is the end or a failure, so the run always finds one
@@ -31,14 +33,14 @@ ReadAhead::Block ReadAhead::read_block(int fd, char* bytes, std::size_t size) {
 void ReadAhead::produce() {
   block_outside_signals();
   while (ring_.wait_for_room()) {
-    Block block = read_block(fd_, ring_.room(), ring_.block_size());
+    Block block = reader_(ring_.room(), ring_.block_size());
     ring_.put({block.count, block.error});
     if (block.count == 0 || block.error != 0) return;
   }
 }
 
 ReadAhead::Block ReadAhead::next(char* bytes) {
-  if (exhausted_) return read_block(fd_, bytes, ring_.block_size());
+  if (exhausted_) return reader_(bytes, ring_.block_size());
   ring_.wait_for_block();
   BlockRing::Block taken = ring_.front();
   std::memcpy(bytes, ring_.front_bytes(), taken.count);

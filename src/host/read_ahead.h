@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <thread>
 
 #include "host/block_ring.h"
@@ -18,10 +19,15 @@ class ReadAhead {
  public:
   struct Block {
     std::size_t count = 0;
-    int error = 0;  // the errno of a failed read, else 0
+    int error = 0;  // the reader's code for a failed read, else 0
   };
+  // Reads up to size bytes, as one read call of the run would.
+  using Reader = std::function<Block(char* bytes, std::size_t size)>;
+  // The reads of a file descriptor, with the errno of a failed one.
+  static Reader of_descriptor(int fd);
 
-  ReadAhead(int fd, std::size_t block_size);
+  ReadAhead(Reader reader, std::size_t block_size);
+  ReadAhead(int fd, std::size_t block_size) : ReadAhead(of_descriptor(fd), block_size) {}
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -32,9 +38,8 @@ class ReadAhead {
 
  private:
   void produce();
-  static Block read_block(int fd, char* bytes, std::size_t size);
 
-  int fd_;
+  Reader reader_;
   BlockRing ring_;
   bool exhausted_ = false;  // the run has taken the last block read ahead
   std::thread thread_;

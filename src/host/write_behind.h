@@ -19,7 +19,7 @@ class WriteBehind {
  public:
   struct Result {
     std::size_t count = 0;
-    int error = 0;  // the errno of a failed write, else 0
+    int error = 0;  // the writer's code for a failed write, else 0
   };
   struct Status {
     std::uint64_t written = 0;  // blocks taken in full, counted from the first

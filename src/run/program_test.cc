@@ -177,7 +177,7 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-enum class Late { kRefused, kWhenWaited, kAtOnce };
+enum class Late { kRefused, kWhenWaited, kAtOnce, kOnThreads };
 
 struct Failure {
   int write = 0;  // the failing write, from 1; 0 for none
@@ -201,13 +201,13 @@ std::string mixed_input() {
 }
 
 Outcome run_once(bool stream, Late late, const Failure& failure) {
-  TextFixture t;
+  TextFixture t(late == Late::kOnThreads);
   TextScreen stream_screen{80, 25, t.console, true};
   TextScreen& screen = stream ? stream_screen : t.screen;
   t.access.screen = &screen;
   t.fs.add_file("/WORK/IN.TXT", mixed_input());
-  t.fs.late_writes_refused = late == Late::kRefused;
-  t.fs.late_writes_at_once = late == Late::kAtOnce;
+  t.late.refused = late == Late::kRefused;
+  t.late.at_once = late == Late::kAtOnce;
   t.fs.failing_write = failure.write;
   t.fs.failing_write_cause = failure.cause;
   t.fs.medium_room = failure.room;
@@ -230,7 +230,9 @@ Outcome run_once(bool stream, Late late, const Failure& failure) {
   outcome.row = screen.row();
   outcome.column = screen.column();
   outcome.handles = t.fs.open_handles();
-  EXPECT_EQ(t.fs.late_hand_overs > 0, late != Late::kRefused);
+  if (late != Late::kOnThreads) {
+    EXPECT_EQ(t.late.hand_overs > 0, late != Late::kRefused);
+  }
   return outcome;
 }
 
@@ -244,7 +246,7 @@ TEST(LateWrites, EveryFailureIsMetAsAtItsOwnBlock) {
   for (bool stream : {false, true}) {
     for (const Failure& failure : failures) {
       Outcome expected = run_once(stream, Late::kRefused, failure);
-      for (Late late : {Late::kWhenWaited, Late::kAtOnce}) {
+      for (Late late : {Late::kWhenWaited, Late::kAtOnce, Late::kOnThreads}) {
         SCOPED_TRACE(testing::Message()
                      << "stream " << stream << " write " << failure.write << " room "
                      << failure.room << " late " << static_cast<int>(late));

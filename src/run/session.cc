@@ -11,6 +11,7 @@
 #include <new>
 
 #include "base/checkpoint.h"
+#include "host/background_files.h"
 #include "host/byte_sink.h"
 #include "host/key_events.h"
 #include "host/posix_file_system.h"
@@ -80,6 +81,7 @@ class Session : public RunHost, public AttentionHandler {
   std::unique_ptr<TextScreen> screen_;
   std::unique_ptr<Renderer> renderer_;
   std::unique_ptr<host::PosixFileSystem> fs_;
+  std::unique_ptr<host::BackgroundFiles> files_;
   FileTable table_;
   std::unique_ptr<OpenSteps> steps_;
   DeviceAccess access_;
@@ -150,14 +152,17 @@ void Session::set_up() {
   set_up_terminal();
   fs_ = std::make_unique<host::PosixFileSystem>(keys_.attention_fd());
   fs_->set_before_wait([this] { out_.flush(); });
-  steps_ = std::make_unique<OpenSteps>(*fs_, table_);
+  // The ordinary files are read ahead and written behind the run.
+  files_ = std::make_unique<host::BackgroundFiles>(*fs_);
+  steps_ = std::make_unique<OpenSteps>(*files_, table_);
   access_.screen = screen_.get();
   access_.console = &out_;
   access_.console_on_screen = console_mode_;
   access_.keyboard = &keys_;
-  io_ = std::make_unique<FileIo>(*fs_, access_);
+  io_ = std::make_unique<FileIo>(*files_, access_);
   reader_ = std::make_unique<LineReader>(*steps_, *io_);
   writer_ = std::make_unique<LineWriter>(*steps_, *io_);
+  writer_->set_late_writer(files_.get());
   run_ = std::unique_ptr<RunContext>(
       new RunContext{*screen_, table_, *reader_, *writer_, *this, RunState{}});
   set_attention_handler(this);

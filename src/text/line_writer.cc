@@ -152,8 +152,8 @@ bool LineWriter::may_write_late(int number, OpenFile& file) {
 }
 
 bool LineWriter::hand_over_late(int number, OpenFile& file, std::size_t held) {
-  if (!late_allowed_ || !may_write_late(number, file)) return false;
-  if (!steps_.fs().write_later(file.handle, file.buffer.data(), held)) {
+  if (!late_allowed_ || late_writer_ == nullptr || !may_write_late(number, file)) return false;
+  if (!late_writer_->write_later(file.handle, file.buffer.data(), held)) {
     check_late(true);
     file.late = OpenFile::Late::kNo;
     return false;
@@ -168,7 +168,7 @@ bool LineWriter::hand_over_late(int number, OpenFile& file, std::size_t held) {
 void LineWriter::check_late(bool wait) {
   if (late_number_ == 0 || late_written_ == late_blocks_) return;
   OpenFile& file = steps_.table().get(late_number_);
-  host::LateWrites late = steps_.fs().late_writes(file.handle, wait);
+  host::LateWrites late = late_writer_->late_writes(file.handle, wait);
   if (late.failed) meet_late_failure(file, late);
   if (late.written > late_written_) {
     late_written_ = late.written;

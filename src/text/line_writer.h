@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "host/late_writer.h"
 #include "text/devices.h"
 #include "text/open_steps.h"
 
@@ -53,6 +54,9 @@ class LineWriter {
 
   void allow_late_writes() { late_allowed_ = true; }
   void set_late_listener(LateWriteListener* listener) { listener_ = listener; }
+  // What takes the blocks to be written behind the run; without one, every
+  // block is written at once.
+  void set_late_writer(host::LateWriter* late_writer) { late_writer_ = late_writer; }
   // How many blocks have been handed over to be written behind, counted
   // from 0 for the file written behind now; 0 while none is.
   std::uint64_t late_blocks() const { return late_blocks_; }
@@ -86,6 +90,7 @@ class LineWriter {
 
   bool late_allowed_ = false;
   LateWriteListener* listener_ = nullptr;
+  host::LateWriter* late_writer_ = nullptr;
   int late_number_ = 0;  // the file written behind, 0 while none is
   std::uint64_t late_blocks_ = 0;
   std::uint64_t late_written_ = 0;  // of them, known written

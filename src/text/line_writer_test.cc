@@ -231,7 +231,7 @@ TEST(WriteFailures, ABlockWrittenBehindThatFailsStillLetsTheCloseFreeTheFile) {
     t.writer.create_for_writing("OUT.TXT", 2);
     t.writer.allow_late_writes();
     for (int i = 0; i < 20; ++i) t.writer.write_text(2, std::string(98, 'x'), true);
-    ASSERT_GT(t.fs.late_hand_overs, 0);
+    ASSERT_GT(t.late.hand_overs, 0);
     t.fs.fail_write["/WORK/OUT.TXT"] = cause;
     EXPECT_NE(error_of([&] { t.writer.close_files({2}); }), 0);
     EXPECT_EQ(t.table.find(2), nullptr) << "freed";

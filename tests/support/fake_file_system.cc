@@ -33,18 +33,22 @@ FakeFileSystem::FakeFileSystem() {
 }
 
 void FakeFileSystem::add_directory(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   nodes_[path] = Node{EntryType::kDirectory, "", next_inode_++};
 }
 
 void FakeFileSystem::add_file(const std::string& path, std::string content) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   nodes_[path] = Node{EntryType::kFile, std::move(content), next_inode_++};
 }
 
 void FakeFileSystem::add_char_device(const std::string& path, std::string content) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   nodes_[path] = Node{EntryType::kCharDevice, std::move(content), next_inode_++};
 }
 
 void FakeFileSystem::add_link(const std::string& path, const std::string& target) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   links_[path] = target;
 }
 
@@ -54,11 +58,13 @@ std::string FakeFileSystem::resolve_link(const std::string& path) const {
 }
 
 const std::string& FakeFileSystem::content(const std::string& path) const {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   return nodes_.at(resolve_link(path)).content;
 }
 
 std::optional<std::string> FakeFileSystem::find_entry(const std::string& directory,
                                                       const std::string& name) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   std::string exact = directory == "/" ? "/" + name : directory + "/" + name;
   if (nodes_.count(exact) != 0 || links_.count(exact) != 0) return name;
   std::optional<std::string> found;
@@ -73,11 +79,13 @@ std::optional<std::string> FakeFileSystem::find_entry(const std::string& directo
 }
 
 EntryType FakeFileSystem::entry_type(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   auto node = nodes_.find(resolve_link(path));
   return node == nodes_.end() ? EntryType::kMissing : node->second.type;
 }
 
 std::optional<FileIdentity> FakeFileSystem::identity(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   auto node = nodes_.find(resolve_link(path));
   if (node == nodes_.end()) return std::nullopt;
   return FileIdentity{1, node->second.inode};
@@ -97,9 +105,11 @@ Opened FakeFileSystem::open(const std::string& path, bool writing) {
 }
 
 Opened FakeFileSystem::open_read(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   return open(path, false);
 }
 Opened FakeFileSystem::open_write(const std::string& path, bool append) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   Opened opened = open(path, true);
   if (append && opened.handle >= 0) {
     handles_[opened.handle].position = nodes_.at(handles_[opened.handle].path).content.size();
@@ -108,6 +118,7 @@ Opened FakeFileSystem::open_write(const std::string& path, bool append) {
 }
 
 Cause FakeFileSystem::create(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (Cause cause = injected(fail_create, path); cause != Cause::kNone) return cause;
   if (nodes_.count(parent_of(path)) == 0) return Cause::kPathNotFound;
   if (vanish_after_create.count(path) == 0) add_file(path, "");
@@ -121,6 +132,7 @@ FakeFileSystem::Node* FakeFileSystem::node_of(int handle) {
 }
 
 Transfer FakeFileSystem::read(int handle, char* bytes, std::size_t size) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   Handle& h = handles_.at(handle);
   if (Cause cause = injected(fail_read, h.path); cause != Cause::kNone) return {0, cause};
   const std::string& content = node_of(handle)->content;
@@ -135,6 +147,7 @@ Transfer FakeFileSystem::read(int handle, char* bytes, std::size_t size) {
 }
 
 Transfer FakeFileSystem::write(int handle, const char* bytes, std::size_t size) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   ++writes;
   Handle& h = handles_.at(handle);
   if (writes == failing_write) return {0, failing_write_cause};
@@ -148,6 +161,7 @@ Transfer FakeFileSystem::write(int handle, const char* bytes, std::size_t size) 
 }
 
 Cause FakeFileSystem::truncate(int handle) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   ++truncations;
   Handle& h = handles_.at(handle);
   if (Cause cause = injected(fail_truncate, h.path); cause != Cause::kNone) return cause;
@@ -155,19 +169,52 @@ Cause FakeFileSystem::truncate(int handle) {
   return Cause::kNone;
 }
 
-bool FakeFileSystem::write_later(int handle, const char* bytes, std::size_t size) {
-  if (late_writes_refused || !is_ordinary_file(handle)) return false;
-  ++late_hand_overs;
+bool FakeFileSystem::is_ordinary_file(int handle) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return node_of(handle)->type == EntryType::kFile;
+}
+
+Cause FakeFileSystem::close(int handle) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  std::string path = handles_.at(handle).path;
+  handles_.erase(handle);
+  return injected(fail_close, path);
+}
+
+bool FakeFileSystem::is_char_device(int handle) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return node_of(handle)->type == EntryType::kCharDevice;
+}
+
+FileIdentity FakeFileSystem::handle_identity(int handle) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return FileIdentity{1, node_of(handle)->inode};
+}
+
+Cause FakeFileSystem::set_raw(int handle) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  ++set_raw_calls;
+  handles_.at(handle).raw = true;
+  return fail_set_raw;
+}
+
+Cause FakeFileSystem::configure_serial(int, const SerialSettings&) {
+  return Cause::kNone;
+}
+
+bool FakeLateWriter::write_later(int handle, const char* bytes, std::size_t size) {
+  if (refused || !fs_.is_ordinary_file(handle)) return false;
+  ++hand_overs;
   Late& late = late_[handle];
   if (!late.state.failed) late.waiting.emplace_back(bytes, size);
-  if (late_writes_at_once) write_waiting(handle, late);
+  if (at_once) write_waiting(handle, late);
   return true;
 }
 
-void FakeFileSystem::write_waiting(int handle, Late& late) {
+void FakeLateWriter::write_waiting(int handle, Late& late) {
   for (; !late.waiting.empty(); late.waiting.pop_front()) {
     const std::string& block = late.waiting.front();
-    Transfer sent = write(handle, block.data(), block.size());
+    Transfer sent = fs_.write(handle, block.data(), block.size());
     if (sent.cause != Cause::kNone || sent.count < block.size()) {
       late.state.failed = true;
       late.state.failed_block = late.state.written;
@@ -180,43 +227,11 @@ void FakeFileSystem::write_waiting(int handle, Late& late) {
   }
 }
 
-LateWrites FakeFileSystem::late_writes(int handle, bool wait) {
+LateWrites FakeLateWriter::late_writes(int handle, bool wait) {
   auto late = late_.find(handle);
   if (late == late_.end()) return {};
   if (wait) write_waiting(handle, late->second);
   return late->second.state;
-}
-
-bool FakeFileSystem::is_ordinary_file(int handle) {
-  return node_of(handle)->type == EntryType::kFile;
-}
-
-Cause FakeFileSystem::close(int handle) {
-  if (auto late = late_.find(handle); late != late_.end()) {
-    write_waiting(handle, late->second);
-    late_.erase(late);
-  }
-  std::string path = handles_.at(handle).path;
-  handles_.erase(handle);
-  return injected(fail_close, path);
-}
-
-bool FakeFileSystem::is_char_device(int handle) {
-  return node_of(handle)->type == EntryType::kCharDevice;
-}
-
-FileIdentity FakeFileSystem::handle_identity(int handle) {
-  return FileIdentity{1, node_of(handle)->inode};
-}
-
-Cause FakeFileSystem::set_raw(int handle) {
-  ++set_raw_calls;
-  handles_.at(handle).raw = true;
-  return fail_set_raw;
-}
-
-Cause FakeFileSystem::configure_serial(int, const SerialSettings&) {
-  return Cause::kNone;
 }
 
 }  // namespace glem2::host

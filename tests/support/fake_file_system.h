@@ -2,17 +2,20 @@
 
 #include <deque>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "host/file_system.h"
+#include "host/late_writer.h"
 
 namespace glem2::host {
 
 // An in-memory host for tests. Any failure cause of the error tables can be
 // made to happen at an open, a create, a read, a write, a truncation or a
-// close.
+// close. Each call takes a lock, so that threads reading ahead and writing
+// behind may run over it; the knobs are set before they start.
 class FakeFileSystem : public FileSystem {
  public:
   struct Node {
@@ -55,12 +58,6 @@ class FakeFileSystem : public FileSystem {
   // The write numbered failing_write (from 1, counting every write) fails.
   int failing_write = 0;
   Cause failing_write_cause = Cause::kMediumError;
-  // Blocks handed over for a later write are written when the run waits
-  // for them, as late as it can learn of them, or with late_writes_at_once
-  // at the hand-over. late_writes_refused: every block is written at once.
-  bool late_writes_refused = false;
-  bool late_writes_at_once = false;
-  int late_hand_overs = 0;
   // Call counts, to show that nothing is written between blocks.
   int writes = 0;
   int truncations = 0;
@@ -78,8 +75,6 @@ class FakeFileSystem : public FileSystem {
   Cause create(const std::string& path) override;
   Transfer read(int handle, char* bytes, std::size_t size) override;
   Transfer write(int handle, const char* bytes, std::size_t size) override;
-  bool write_later(int handle, const char* bytes, std::size_t size) override;
-  LateWrites late_writes(int handle, bool wait) override;
   bool is_ordinary_file(int handle) override;
   Cause truncate(int handle) override;
   Cause close(int handle) override;
@@ -90,23 +85,43 @@ class FakeFileSystem : public FileSystem {
 
  private:
   Opened open(const std::string& path, bool writing);
-  struct Late {
-    std::deque<std::string> waiting;
-    LateWrites state;
-  };
 
   Node* node_of(int handle);
-  void write_waiting(int handle, Late& late);
   std::string resolve_link(const std::string& path) const;
 
   std::map<std::string, Node> nodes_;
   std::map<std::string, std::string> links_;
   std::map<int, Handle> handles_;
-  std::map<int, Late> late_;
   std::string cwd_ = "/";
   int next_handle_ = 3;
   std::uint64_t next_inode_ = 1;
   std::size_t read_calls_ = 0;
+  mutable std::recursive_mutex mutex_;
+};
+
+// Takes blocks for a later write over the fake host without a thread: they
+// are written when the run waits for them, as late as it can learn of them,
+// or with at_once at the hand-over; with refused every block is written at
+// once.
+class FakeLateWriter : public LateWriter {
+ public:
+  explicit FakeLateWriter(FakeFileSystem& fs) : fs_(fs) {}
+  bool refused = false;
+  bool at_once = false;
+  int hand_overs = 0;
+
+  bool write_later(int handle, const char* bytes, std::size_t size) override;
+  LateWrites late_writes(int handle, bool wait) override;
+
+ private:
+  struct Late {
+    std::deque<std::string> waiting;
+    LateWrites state;
+  };
+  void write_waiting(int handle, Late& late);
+
+  FakeFileSystem& fs_;
+  std::map<int, Late> late_;
 };
 
 }  // namespace glem2::host

@@ -1,0 +1,111 @@
+#include "host/background_files.h"
+
+#include <system_error>
+
+namespace glem2::host {
+namespace {
+
+// The threads carry a failure as a number; a cause is never 0 when it is
+// one.
+int code_of(Cause cause) {
+  return static_cast<int>(cause);
+}
+
+Cause cause_of(int code) {
+  return static_cast<Cause>(code);
+}
+
+}  // namespace
+
+BackgroundFiles::~BackgroundFiles() {
+  // What was handed over is written before the threads go.
+  behind_.clear();
+  ahead_.clear();
+}
+
+Opened BackgroundFiles::open_read(const std::string& path) {
+  Opened opened = inner_.open_read(path);
+  if (opened.handle >= 0 && inner_.is_ordinary_file(opened.handle)) {
+    ahead_.emplace(opened.handle, nullptr);
+  }
+  return opened;
+}
+
+// A file is read in blocks of one size, its buffer's, so the first read
+// fixes the size of the blocks read ahead.
+ReadAhead* BackgroundFiles::read_ahead(int handle, std::size_t size) {
+  auto found = ahead_.find(handle);
+  if (found == ahead_.end()) return nullptr;
+  if (!found->second && size > 1) {
+    FileSystem& inner = inner_;
+    auto reader = [&inner, handle](char* bytes, std::size_t count) -> ReadAhead::Block {
+      Transfer got = inner.read(handle, bytes, count);
+      return {got.count, code_of(got.cause)};
+    };
+    try {
+      found->second = std::make_unique<ReadAhead>(reader, size);
+    } catch (const std::system_error&) {
+      // No thread to be had: the run reads the file itself.
+      ahead_.erase(found);
+      return nullptr;
+    }
+  }
+  ReadAhead* ahead = found->second.get();
+  return ahead != nullptr && ahead->block_size() == size ? ahead : nullptr;
+}
+
+Transfer BackgroundFiles::read(int handle, char* bytes, std::size_t size) {
+  if (ReadAhead* ahead = read_ahead(handle, size)) {
+    ReadAhead::Block block = ahead->next(bytes);
+    return {block.count, cause_of(block.error)};
+  }
+  return inner_.read(handle, bytes, size);
+}
+
+WriteBehind* BackgroundFiles::write_behind(int handle, std::size_t size) {
+  if (handle == last_behind_handle_) return last_behind_;
+  auto found = behind_.find(handle);
+  if (found == behind_.end()) {
+    if (!inner_.is_ordinary_file(handle)) return nullptr;
+    FileSystem& inner = inner_;
+    auto writer = [&inner, handle](const char* from, std::size_t count) -> WriteBehind::Result {
+      Transfer sent = inner.write(handle, from, count);
+      return {sent.count, code_of(sent.cause)};
+    };
+    try {
+      found = behind_.emplace(handle, std::make_unique<WriteBehind>(size, writer)).first;
+    } catch (const std::system_error&) {
+      return nullptr;  // no thread to be had: the run writes the file itself
+    }
+  }
+  last_behind_handle_ = handle;
+  last_behind_ = found->second.get();
+  return last_behind_;
+}
+
+bool BackgroundFiles::write_later(int handle, const char* bytes, std::size_t size) {
+  WriteBehind* behind = write_behind(handle, size);
+  if (behind == nullptr) return false;
+  behind->hand_over(bytes, size);
+  return true;
+}
+
+LateWrites BackgroundFiles::late_writes(int handle, bool wait) {
+  auto found = behind_.find(handle);
+  if (found == behind_.end()) return {};
+  WriteBehind::Status status = wait ? found->second->settle() : found->second->status();
+  LateWrites late{status.written, status.failed, status.failed_block, status.size, {}};
+  if (status.failed) late.sent = {status.result.count, cause_of(status.result.error)};
+  return late;
+}
+
+// The threads of a handle stop before it goes; what was handed over is
+// written first.
+Cause BackgroundFiles::close(int handle) {
+  behind_.erase(handle);
+  if (handle == last_behind_handle_) last_behind_handle_ = -1;
+  ahead_.erase(handle);
+  return inner_.close(handle);
+}
+
+}  // namespace glem2::host
