@@ -5,6 +5,8 @@
 
 #include "base/run_error.h"
 #include "run/clean_line.h"
+#include "screen/cell_screen.h"
+#include "screen/stream_screen.h"
 #include "screen/text_screen.h"
 #include "support/fake_file_system.h"
 #include "support/string_sink.h"
@@ -56,7 +58,9 @@ BENCHMARK(BM_Clean);
 
 void BM_PrintOnTheModel(benchmark::State& state) {
   StringSink out;
-  TextScreen screen(80, 25, out, state.range(0) == 1);
+  std::unique_ptr<TextScreen> cells = std::make_unique<CellScreen>(80, 25, out);
+  std::unique_ptr<TextScreen> stream = std::make_unique<StreamScreen>(80, 25, out);
+  TextScreen& screen = state.range(0) == 1 ? *stream : *cells;
   std::string raw = "the quick brown fox jumps over the lazy dog, sixty characters";
   for (auto _ : state) {
     screen.move_to(24, 1);

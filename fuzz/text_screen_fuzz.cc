@@ -3,9 +3,12 @@
 // writes exactly the bytes its rules give.
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "base/run_error.h"
+#include "screen/cell_screen.h"
+#include "screen/stream_screen.h"
 #include "screen/text_screen.h"
 #include "support/string_sink.h"
 
@@ -46,6 +49,11 @@ struct StreamModel {
   }
 };
 
+std::unique_ptr<glem2::TextScreen> make_screen(glem2::StringSink& out, bool stream) {
+  if (stream) return std::make_unique<glem2::StreamScreen>(80, 25, out);
+  return std::make_unique<glem2::CellScreen>(80, 25, out);
+}
+
 // A text without codes below 32 gives the same cells, cursor and bytes
 // through print_plain as through print.
 void check_plain_print(const std::uint8_t* data, std::size_t size) {
@@ -55,22 +63,23 @@ void check_plain_print(const std::uint8_t* data, std::size_t size) {
   }
   for (bool stream : {false, true}) {
     glem2::StringSink a_out, b_out;
-    glem2::TextScreen a(80, 25, a_out, stream), b(80, 25, b_out, stream);
-    for (glem2::TextScreen* screen : {&a, &b}) {
+    std::unique_ptr<glem2::TextScreen> a = make_screen(a_out, stream);
+    std::unique_ptr<glem2::TextScreen> b = make_screen(b_out, stream);
+    for (glem2::TextScreen* screen : {a.get(), b.get()}) {
       screen->clear();
       screen->move_to(24, 1 + static_cast<int>(size % 80));
     }
     for (std::size_t at = 0; at < text.size(); at += 97) {
       std::string_view piece = std::string_view(text).substr(at, 97);
-      a.print(piece, false);
-      b.print_plain(piece);
+      a->print(piece, false);
+      b->print_plain(piece);
     }
-    if (a_out.bytes() != b_out.bytes() || a.row() != b.row() || a.column() != b.column()) {
+    if (a_out.bytes() != b_out.bytes() || a->row() != b->row() || a->column() != b->column()) {
       std::abort();
     }
     for (int r = 1; r <= 25; ++r) {
       for (int c = 1; c <= 80; ++c) {
-        if (!(a.at(r, c) == b.at(r, c))) std::abort();
+        if (!(a->at(r, c) == b->at(r, c))) std::abort();
       }
     }
   }
@@ -80,8 +89,8 @@ void check_plain_print(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   glem2::StringSink screen_out, stream_out;
-  glem2::TextScreen screen(80, 25, screen_out, false);
-  glem2::TextScreen stream(80, 25, stream_out, true);
+  glem2::CellScreen screen(80, 25, screen_out);
+  glem2::StreamScreen stream(80, 25, stream_out);
   StreamModel model;
   if (size > 0) screen.start_at(1 + data[0] % 25, 1 + data[0] % 80);
   std::size_t i = 1;

@@ -4,6 +4,7 @@
 
 #include "run/fatal_report.h"
 #include "screen/screen_texts.h"
+#include "screen/stream_screen.h"
 #include "support/scripted_keyboard.h"
 #include "support/string_sink.h"
 #include "support/text_fixture.h"
@@ -202,8 +203,8 @@ std::string mixed_input() {
 
 Outcome run_once(bool stream, Late late, const Failure& failure) {
   TextFixture t(late == Late::kOnThreads);
-  TextScreen stream_screen{80, 25, t.console, true};
-  TextScreen& screen = stream ? stream_screen : t.screen;
+  StreamScreen stream_screen{80, 25, t.console};
+  TextScreen& screen = stream ? static_cast<TextScreen&>(stream_screen) : t.screen;
   t.access.screen = &screen;
   t.fs.add_file("/WORK/IN.TXT", mixed_input());
   t.late.refused = late == Late::kRefused;

@@ -20,7 +20,9 @@
 #include "run/command_tail.h"
 #include "run/fatal_report.h"
 #include "run/program.h"
+#include "screen/cell_screen.h"
 #include "screen/renderer.h"
+#include "screen/stream_screen.h"
 #include "screen/text_screen.h"
 #include "text/devices.h"
 #include "text/line_reader.h"
@@ -121,17 +123,18 @@ void Session::set_up_terminal() {
   int width = std::max(size.columns, kScreenWidth);
   int height = std::max(size.rows, kScreenHeight);
   if (!console_mode_) {
-    screen_ = std::make_unique<TextScreen>(kScreenWidth, kScreenHeight, out_, true);
+    screen_ = std::make_unique<StreamScreen>(kScreenWidth, kScreenHeight, out_);
   } else {
     std::string typed;
     std::optional<Position> cursor =
         have_terminal ? terminal_.query_cursor(1, typed) : std::nullopt;
     keys_.add_typed_ahead(typed);
-    screen_ = std::make_unique<TextScreen>(width, height, out_, false);
+    auto cells = std::make_unique<CellScreen>(width, height, out_);
     Position start = cursor.value_or(Position{});
-    screen_->start_at(start.row, start.column);
+    cells->start_at(start.row, start.column);
     renderer_ =
-        std::make_unique<Renderer>(*screen_, out_, glyphs_of_locale(), size.rows, size.columns);
+        std::make_unique<Renderer>(*cells, out_, glyphs_of_locale(), size.rows, size.columns);
+    screen_ = std::move(cells);
     screen_->set_listener(renderer_.get());
     renderer_->begin();
   }

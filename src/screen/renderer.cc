@@ -17,7 +17,7 @@ void move_cursor(std::string& out, int row, int column) {
 
 }  // namespace
 
-Renderer::Renderer(const TextScreen& model, ByteSink& terminal, GlyphSet glyphs, int rows,
+Renderer::Renderer(const CellScreen& model, ByteSink& terminal, GlyphSet glyphs, int rows,
                    int columns)
     : model_(model),
       terminal_(terminal),

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "host/byte_sink.h"
+#include "screen/cell_screen.h"
 #include "screen/cp437.h"
-#include "screen/text_screen.h"
 
 namespace glem2 {
 
@@ -15,7 +15,7 @@ namespace glem2 {
 // model scrolls the same rows of the terminal.
 class Renderer : public ScreenListener {
  public:
-  Renderer(const TextScreen& model, ByteSink& terminal, GlyphSet glyphs, int rows, int columns);
+  Renderer(const CellScreen& model, ByteSink& terminal, GlyphSet glyphs, int rows, int columns);
 
   // Confines the terminal's scrolling to the model's scroll window.
   void begin();
@@ -41,7 +41,7 @@ class Renderer : public ScreenListener {
   void emit_cursor(std::string& out) const;
   Cell& shadow(int row, int column);
 
-  const TextScreen& model_;
+  const CellScreen& model_;
   ByteSink& terminal_;
   GlyphSet glyphs_;
   int rows_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "screen/cell_screen.h"
 #include "screen/cp437.h"
 #include "support/string_sink.h"
 
@@ -105,7 +106,7 @@ class RendererTest : public testing::Test {
  protected:
   StringSink bell_out;
   MiniTerminal terminal{25, 80};
-  TextScreen screen{80, 25, bell_out, false};
+  CellScreen screen{80, 25, bell_out};
   Renderer renderer{screen, terminal, GlyphSet::kUtf8, 25, 80};
   void SetUp() override { screen.set_listener(&renderer); }
 };
@@ -191,7 +192,7 @@ TEST_F(RendererTest, ReleaseGivesBackTheWholeDisplay) {
 TEST(RendererSizes, ASmallerTerminalShowsWhatFits) {
   StringSink out;
   MiniTerminal terminal(20, 60);
-  TextScreen screen(80, 25, out, false);
+  CellScreen screen(80, 25, out);
   Renderer renderer(screen, terminal, GlyphSet::kAscii, 20, 60);
   screen.set_listener(&renderer);
   renderer.begin();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/run_error.h"
+#include "screen/cell_screen.h"
 #include "screen/screen_texts.h"
 #include "support/string_sink.h"
 
@@ -50,7 +51,7 @@ class ScreensTest : public testing::Test {
   }
 
   StringSink sink;
-  TextScreen screen{80, 25, sink, false};
+  CellScreen screen{80, 25, sink};
 };
 
 const std::string kFrameBar = std::string("F").append(19, '=').append("7");

@@ -34,86 +34,61 @@ class ScreenListener {
   virtual void echo(std::string_view bytes) { (void)bytes; }
 };
 
-// The character screen: cells, a cursor with the pending column, and a
-// scroll window of all rows but the last. In stream mode the texts go to
-// standard output as bytes instead.
+// The character screen that the run prints on, in one of its two ways of
+// showing text: as cells of a display (CellScreen), or, when standard
+// output is not the console, as a stream of bytes (StreamScreen).
 class TextScreen {
  public:
-  TextScreen(int width, int height, ByteSink& out, bool stream_mode);
+  TextScreen(int width, int height) : width_(width), height_(height) {}
+  virtual ~TextScreen() = default;
+  TextScreen(const TextScreen&) = delete;
+  TextScreen& operator=(const TextScreen&) = delete;
 
-  // Where the display's cursor stood when the run began.
-  void start_at(int row, int column);
   void set_listener(ScreenListener* listener);
   void set_echo(bool on) { echo_ = on; }
 
-  void clear();
-  void move_to(int row, int column);
-  void print(std::string_view text, bool line_end);
+  virtual void clear() = 0;
+  // Raises 5 for a place outside the screen.
+  virtual void move_to(int row, int column) = 0;
+  virtual void print(std::string_view text, bool line_end) = 0;
   // print without a line end, of a text known to hold no code below 32: the
   // same cells and bytes, without looking for codes that act.
-  void print_plain(std::string_view text);
+  virtual void print_plain(std::string_view text) = 0;
   // move_to(row, 1), then print_plain(text) when plain, else print(text,
-  // false); a plain text that fits the row takes a short way.
-  void print_at_row(int row, std::string_view text, bool plain);
-  void bell();
+  // false).
+  virtual void print_at_row(int row, std::string_view text, bool plain) = 0;
+  virtual void bell() = 0;
   // A teletype's handling of bytes, used for console output on the screen.
-  void teletype(std::string_view bytes);
+  virtual void teletype(std::string_view bytes) = 0;
+  // The columns used on the current line, as the fit rule counts them.
+  virtual int used_columns() const = 0;
 
+  // The cells and the cursor; a stream has only blank cells and a cursor
+  // that stays at its start.
+  virtual Cell at(int row, int column) const = 0;
+  virtual int row() const = 0;
+  virtual int column() const = 0;
   int width() const { return width_; }
   int height() const { return height_; }
-  int row() const { return row_; }
-  int column() const { return column_; }
-  bool stream_mode() const { return stream_mode_; }
-  int stream_column() const { return stream_column_; }
-  Cell at(int row, int column) const {
-    std::size_t i = index(row, column);
-    return Cell{codes_[i], attrs_[i], known_[i] != 0};
+
+ protected:
+  // The fit rule: a text that would run past the row starts on a new one.
+  static bool fit_needs_line_end(std::size_t length, int used, int width);
+  void echo(std::string_view text, bool line_end) {
+    if (!echo_) return;
+    listener_->echo(text);
+    if (line_end) listener_->echo("\r\n");
   }
+  bool echoing() const { return echo_; }
+  ScreenListener& listener() { return *listener_; }
 
  private:
-  std::size_t index(int row, int column) const {
-    return static_cast<std::size_t>(row_slot_[row - 1]) * width_ + (column - 1);
-  }
-  int window_bottom() const { return height_ - 1; }
-  void take_start_scroll();
-  void scroll(ScrollKind kind);
-  void line_end();
-  void place(std::uint8_t code);
-  // Cells of one row from column on.
-  [[gnu::always_inline]] void set_cells(int row, int column, const std::uint8_t* codes,
-                                        std::size_t count);
-  void place_run(std::string_view text);
-  void act(std::uint8_t code);
-  [[gnu::always_inline]] void act_in_text(std::uint8_t code);
-  [[gnu::always_inline]] void place_glyphs(std::string_view glyphs);
-  [[gnu::noinline]] void place_wrapping(std::string_view glyphs);
-  void blank_rows(int first, int last);
-  void advance_stream_column(const char* run, const char* end);
-  void stream_print(std::string_view text, bool line_end);
-  bool fit_needs_line_end(std::size_t length, int used, int width) const;
-  void stream_special(std::uint8_t code);
-  [[gnu::noinline]] void mark_known(int slot, std::size_t at, std::size_t count);
-  void note_if_known(int slot);
-
   int width_;
   int height_;
-  ByteSink& out_;
-  bool stream_mode_;
-  // The cells, a field to an array, so that a run of glyphs is three block
-  // copies.
-  std::vector<std::uint8_t> codes_;
-  std::vector<std::uint8_t> attrs_;
-  std::vector<std::uint8_t> known_;
-  // Where each row's cells are stored: a scroll turns this round instead of
-  // moving every cell.
-  std::vector<int> row_slot_;
-  std::vector<std::uint8_t> row_known_;  // per slot: every cell of the row is known
-  int row_ = 1;
-  int column_ = 1;
-  bool start_scroll_ = false;
-  std::uint8_t stream_column_ = 1;
-  ScreenListener* listener_ = nullptr;
+  ScreenListener* listener_ = quiet_listener();
   bool echo_ = false;
+
+  static ScreenListener* quiet_listener();
 };
 
 }  // namespace glem2

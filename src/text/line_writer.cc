@@ -244,8 +244,7 @@ void LineWriter::put(int number, OpenFile& file, std::string_view bytes) {
 
 int LineWriter::column_of(const OpenFile& file) const {
   if (file.kind == FileKind::kScrn && io_.access().screen != nullptr) {
-    const TextScreen& screen = *io_.access().screen;
-    return (screen.stream_mode() ? (screen.stream_column() + 255) % 256 : screen.column() - 1);
+    return io_.access().screen->used_columns();
   }
   return file.column;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "screen/stream_screen.h"
 #include "support/text_fixture.h"
 
 namespace glem2 {
@@ -318,7 +319,7 @@ TEST(Devices, ScreenPrinterAndConsole) {
   EXPECT_EQ(error_of([&] { t.writer.create_for_writing("LPT2:", 3); }), 68);
 
   TextFixture s;
-  TextScreen stream(80, 25, s.console, true);
+  StreamScreen stream(80, 25, s.console);
   s.access.screen = &stream;
   s.writer.create_for_writing("CONS:", 2);
   s.writer.write_text(2, "a\xff\x1b[2Jb", true);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "host/background_files.h"
+#include "screen/cell_screen.h"
 #include "support/fake_file_system.h"
 #include "support/run_error_testing.h"
 #include "support/scripted_keyboard.h"
@@ -42,7 +43,7 @@ struct TextFixture {
   FileTable table;
   OpenSteps steps{files, table};
   StringSink console;
-  TextScreen screen{80, 25, console, false};
+  CellScreen screen{80, 25, console};
   ScriptedKeyboard keyboard{""};
   std::map<std::string, std::string> settings;
   DeviceAccess access;

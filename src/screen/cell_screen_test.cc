@@ -1,4 +1,4 @@
-#include "screen/text_screen.h"
+#include "screen/cell_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "base/run_error.h"
-#include "screen/text_functions.h"
 #include "support/string_sink.h"
 
 namespace glem2 {
@@ -25,7 +24,7 @@ class TextScreenTest : public testing::Test {
   }
 
   StringSink out;
-  TextScreen screen{80, 25, out, false};
+  CellScreen screen{80, 25, out};
 };
 
 TEST_F(TextScreenTest, EightyCharactersFillTheRowAndLeaveThePendingColumn) {
@@ -101,7 +100,7 @@ TEST_F(TextScreenTest, TabsStopEveryEightColumns) {
   // A row whose width is no multiple of eight: the tab's blanks run on
   // into the next row up to its stop.
   StringSink wide_out;
-  TextScreen wide(100, 25, wide_out, false);
+  CellScreen wide(100, 25, wide_out);
   wide.clear();
   wide.move_to(3, 98);
   wide.print("\tx", false);
@@ -174,7 +173,7 @@ TEST_F(TextScreenTest, ACursorStartingOnRow25ScrollsOnceAtTheFirstAction) {
   screen.print("first", false);
   screen.move_to(2, 1);
   screen.print("second", false);
-  TextScreen started(80, 25, out, false);
+  CellScreen started(80, 25, out);
   started.start_at(25, 7);
   EXPECT_EQ(started.row(), 24);
   EXPECT_EQ(started.column(), 7);
@@ -240,7 +239,7 @@ TEST_F(TextScreenTest, GlyphsAndTabsInOneTextFollowTheRules) {
 
 TEST_F(TextScreenTest, TheFastPathAndTheSlowPathGiveTheSameCells) {
   StringSink other_out;
-  TextScreen other(80, 25, other_out, false);
+  CellScreen other(80, 25, other_out);
   screen.clear();
   other.clear();
   screen.move_to(10, 30);
@@ -249,54 +248,6 @@ TEST_F(TextScreenTest, TheFastPathAndTheSlowPathGiveTheSameCells) {
   for (char c : std::string("plain text")) other.print(std::string(1, c), false);
   for (int c = 1; c <= 80; ++c) EXPECT_EQ(screen.at(10, c), other.at(10, c));
   EXPECT_EQ(screen.column(), other.column());
-}
-
-TEST(StreamMode, WritesBytesWithLineEndsAndTheStreamColumn) {
-  StringSink out;
-  TextScreen screen(80, 25, out, true);
-  screen.print(std::string("a\0b\nc\rd", 7), true);
-  EXPECT_EQ(out.bytes(), "ab\r\nc\r\nd\r\n");
-  out.reset();
-  screen.bell();
-  EXPECT_EQ(out.bytes(), "\a");
-  out.reset();
-  screen.move_to(1, 1);
-  screen.print(std::string(30, 'x'), false);
-  screen.move_to(5, 5);
-  screen.print(std::string(30, 'y'), false);
-  EXPECT_EQ(out.bytes(), std::string(30, 'x') + std::string(30, 'y'));
-  screen.print(std::string(30, 'z'), false);
-  EXPECT_EQ(out.bytes().substr(60), "\r\n" + std::string(30, 'z'));
-  EXPECT_THROW(screen.move_to(0, 1), RunError);
-}
-
-TEST(StreamMode, NoCodeIsInterpretedAndTabsAdvanceTheStreamColumn) {
-  StringSink out;
-  TextScreen screen(80, 25, out, true);
-  screen.print("\a\t\x0b\x0c\x1c\x1d\x1e\x1f", false);
-  EXPECT_EQ(out.bytes(), "\a\t\x0b\x0c\x1c\x1d\x1e\x1f");
-  EXPECT_EQ(screen.stream_column(), 5);  // 11 and 12 set it to 1, then four glyphs
-  out.reset();
-  screen.print("", true);
-  screen.print("\t", false);
-  EXPECT_EQ(screen.stream_column(), 9);
-  // The 8-bit column wraps from 255 to 0, which counts as 255 used columns.
-  screen.print("", true);
-  screen.print(std::string(255, 'a'), false);
-  EXPECT_EQ(screen.stream_column(), 0);
-  out.reset();
-  screen.print("b", false);
-  EXPECT_EQ(out.bytes(), "\r\nb");
-}
-
-TEST(TextFunctions, BuildRepeatedTexts) {
-  EXPECT_EQ(spaces(0), "");
-  EXPECT_EQ(repeat_char(0, 205), "");
-  EXPECT_EQ(repeat_char(3, 0x1CD), "\xCD\xCD\xCD");
-  EXPECT_EQ(char_text(255), "\xFF");
-  EXPECT_THROW(char_text(256), RunError);
-  EXPECT_THROW(char_text(-1), RunError);
-  EXPECT_THROW(spaces(-1), RunError);
 }
 
 }  // namespace

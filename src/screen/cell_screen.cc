@@ -1,0 +1,305 @@
+#include "screen/cell_screen.h"
+
+#include <algorithm>
+
+#include "base/byte_scan.h"
+#include "base/run_error.h"
+
+namespace glem2 {
+namespace {
+
+constexpr int kTabWidth = 8;
+
+}  // namespace
+
+CellScreen::CellScreen(int width, int height, ByteSink& out)
+    : TextScreen(width, height),
+      width_(width),
+      height_(height),
+      out_(out),
+      codes_(static_cast<std::size_t>(width) * height, ' '),
+      attrs_(codes_.size(), kAttribute),
+      known_(codes_.size(), 0),
+      row_slot_(static_cast<std::size_t>(height)),
+      row_known_(static_cast<std::size_t>(height), 0) {
+  for (int row = 0; row < height; ++row) row_slot_[row] = row;
+}
+
+void CellScreen::start_at(int row, int column) {
+  column_ = std::clamp(column, 1, width_);
+  row_ = std::clamp(row, 1, height_);
+  if (row_ == height_) {
+    // The cursor may not start outside the scroll window; the first action
+    // makes room for it by scrolling once.
+    row_ = window_bottom();
+    start_scroll_ = true;
+  }
+}
+
+void CellScreen::take_start_scroll() {
+  if (!start_scroll_) return;
+  start_scroll_ = false;
+  scroll(ScrollKind::kWindow);
+}
+
+inline void CellScreen::set_cells(int row, int column, const std::uint8_t* codes,
+                                  std::size_t count) {
+  int slot = row_slot_[row - 1];
+  std::size_t at = index(row, column);
+  if (codes == nullptr) {
+    std::memset(&codes_[at], ' ', count);
+  } else {
+    std::memcpy(&codes_[at], codes, count);
+  }
+  // Every cell the run writes has the one attribute the cells start with.
+  if (!row_known_[slot]) mark_known(slot, at, count);
+}
+
+// Once all of a row is known, its cells need no more marking.
+void CellScreen::mark_known(int slot, std::size_t at, std::size_t count) {
+  std::memset(&known_[at], 1, count);
+  note_if_known(slot);
+}
+
+void CellScreen::note_if_known(int slot) {
+  auto width = static_cast<std::size_t>(width_);
+  const std::uint8_t* row = &known_[static_cast<std::size_t>(slot) * width];
+  row_known_[slot] = std::memchr(row, 0, width) == nullptr ? 1 : 0;
+}
+
+void CellScreen::blank_rows(int first, int last) {
+  for (int row = first; row <= last; ++row) {
+    set_cells(row, 1, nullptr, static_cast<std::size_t>(width_));
+  }
+}
+
+void CellScreen::scroll(ScrollKind kind) {
+  listener().before_scroll(kind);
+  int bottom = kind == ScrollKind::kWindow ? window_bottom() : height_;
+  std::rotate(row_slot_.begin(), row_slot_.begin() + 1, row_slot_.begin() + bottom);
+  blank_rows(bottom, bottom);
+}
+
+void CellScreen::line_end() {
+  take_start_scroll();
+  column_ = 1;
+  if (row_ < window_bottom()) {
+    ++row_;
+    return;
+  }
+  scroll(ScrollKind::kWindow);
+  row_ = window_bottom();
+}
+
+void CellScreen::place(std::uint8_t code) {
+  take_start_scroll();
+  if (column_ > width_) line_end();
+  set_cells(row_, column_, &code, 1);
+  ++column_;
+}
+
+void CellScreen::place_run(std::string_view text) {
+  take_start_scroll();
+  set_cells(row_, column_, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  column_ += static_cast<int>(text.size());
+}
+
+void CellScreen::act(std::uint8_t code) {
+  if (code == 7) {
+    bell();
+    return;
+  }
+  take_start_scroll();
+  switch (code) {
+    case 9:
+      // Spaces to the next tab stop, wrapping as one by one would.
+      do {
+        if (column_ > width_) line_end();
+        int stop = column_ + kTabWidth - (column_ - 1) % kTabWidth;
+        int end = std::min(stop, width_ + 1);
+        set_cells(row_, column_, nullptr, static_cast<std::size_t>(end - column_));
+        column_ = end;
+      } while ((column_ - 1) % kTabWidth != 0);
+      break;
+    case 10:
+    case 13:
+      line_end();
+      break;
+    case 11:
+      row_ = 1;
+      column_ = 1;
+      break;
+    case 12:
+      blank_rows(1, window_bottom());
+      row_ = 1;
+      column_ = 1;
+      break;
+    case 28:
+      if (column_ < width_) {
+        ++column_;
+      } else if (row_ < window_bottom()) {
+        ++row_;
+        column_ = 1;
+      }
+      break;
+    case 29:
+      if (column_ > 1) {
+        --column_;
+      } else if (row_ > 1 && row_ <= window_bottom()) {
+        --row_;
+        column_ = width_;
+      }
+      break;
+    case 30:
+      if (row_ > 1 && row_ <= window_bottom()) --row_;
+      break;
+    case 31:
+      if (row_ < window_bottom()) ++row_;
+      break;
+    default:
+      place(code);
+  }
+}
+
+inline void CellScreen::place_glyphs(std::string_view glyphs) {
+  if (glyphs.empty()) return;
+  if (!start_scroll_ && static_cast<int>(glyphs.size()) <= width_ - column_ + 1) {
+    // Most runs end within the row.
+    set_cells(row_, column_, reinterpret_cast<const std::uint8_t*>(glyphs.data()), glyphs.size());
+    column_ += static_cast<int>(glyphs.size());
+    return;
+  }
+  place_wrapping(glyphs);
+}
+
+// The glyph rule for a run: fill what is left of the row, wrap, go on.
+void CellScreen::place_wrapping(std::string_view glyphs) {
+  while (!glyphs.empty()) {
+    if (column_ > width_) line_end();
+    std::size_t room = static_cast<std::size_t>(width_ - column_ + 1);
+    std::size_t take = std::min(room, glyphs.size());
+    place_run(glyphs.substr(0, take));
+    glyphs.remove_prefix(take);
+  }
+}
+
+void CellScreen::print_plain(std::string_view text) {
+  echo(text, false);
+  if (fit_needs_line_end(text.size(), column_ - 1, width_)) line_end();
+  place_glyphs(text);
+}
+
+void CellScreen::print_at_row(int row, std::string_view text, bool plain) {
+  bool short_way = plain && !echoing() && !start_scroll_ && !text.empty() &&
+                   static_cast<int>(text.size()) <= width_ && row >= 1 && row <= height_;
+  if (!short_way) {
+    move_to(row, 1);
+    plain ? print_plain(text) : print(text, false);
+    return;
+  }
+  row_ = row;
+  set_cells(row, 1, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  column_ = 1 + static_cast<int>(text.size());
+}
+
+void CellScreen::print(std::string_view text, bool line_end_after) {
+  echo(text, line_end_after);
+  if (fit_needs_line_end(text.size(), column_ - 1, width_)) line_end();
+#if defined(__SSE2__)
+  if (text.size() >= 16 && text.size() <= 64) {
+    // Runs of glyphs go into the cells a row at a time, which gives the same
+    // cells as placing them one by one; the control codes act in between. In
+    // a short text, where all its codes lie is known in one look.
+    std::uint64_t codes = mask_of<ScreenControl>(text.data(), text.size());
+    std::size_t from = 0;
+    for (; codes != 0; codes &= codes - 1) {
+      auto at = static_cast<std::size_t>(__builtin_ctzll(codes));
+      place_glyphs(text.substr(from, at - from));
+      act_in_text(static_cast<std::uint8_t>(text[at]));
+      from = at + 1;
+    }
+    place_glyphs(text.substr(from));
+    if (line_end_after) line_end();
+    return;
+  }
+#endif
+  // In a longer one each code is looked for from the one before.
+  const char* at = text.data();
+  const char* end = at + text.size();
+  while (at != end) {
+    const char* run = at;
+    at = find_first_within<ScreenControl>(text.data(), at, end);
+    if (at != run) place_glyphs(std::string_view(run, static_cast<std::size_t>(at - run)));
+    if (at == end) break;
+    act_in_text(static_cast<std::uint8_t>(*at++));
+  }
+  if (line_end_after) line_end();
+}
+
+inline void CellScreen::act_in_text(std::uint8_t code) {
+  if (code == 9 && !start_scroll_ && column_ <= width_ - kTabWidth + 1) {
+    // A tab within the row: blanks up to its stop.
+    int stop = column_ + kTabWidth - (column_ - 1) % kTabWidth;
+    set_cells(row_, column_, nullptr, static_cast<std::size_t>(stop - column_));
+    column_ = stop;
+    return;
+  }
+  act(code);
+}
+
+void CellScreen::clear() {
+  take_start_scroll();
+  blank_rows(1, height_);
+  row_ = 1;
+  column_ = 1;
+}
+
+void CellScreen::move_to(int row, int column) {
+  if (row < 1 || row > height_ || column < 1 || column > width_) {
+    throw RunError(err::kIllegalFunctionCall);
+  }
+  take_start_scroll();
+  row_ = row;
+  column_ = column;
+}
+
+void CellScreen::bell() {
+  listener().before_bell();
+  out_.write("\a");
+  // On the console the beep sounds now, not with the next frame.
+  out_.flush();
+}
+
+void CellScreen::teletype(std::string_view bytes) {
+  for (char c : bytes) {
+    auto code = static_cast<std::uint8_t>(c);
+    take_start_scroll();
+    switch (code) {
+      case 7:
+        bell();
+        break;
+      case 8:
+        if (column_ > 1) column_ = std::min(column_, width_) - 1;
+        break;
+      case 13:
+        column_ = 1;
+        break;
+      case 10:
+        if (row_ < height_) {
+          ++row_;
+        } else {
+          scroll(ScrollKind::kWhole);
+        }
+        break;
+      default:
+        if (column_ > width_) {
+          column_ = 1;
+          teletype("\n");
+        }
+        set_cells(row_, column_, &code, 1);
+        ++column_;
+    }
+  }
+}
+
+}  // namespace glem2

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "host/byte_sink.h"
+#include "screen/text_screen.h"
+
+namespace glem2 {
+
+// The character screen as cells: a cursor with the pending column, and a
+// scroll window of all rows but the last. The bell goes to the sink, which
+// a renderer shares to show the cells.
+class CellScreen final : public TextScreen {
+ public:
+  CellScreen(int width, int height, ByteSink& out);
+
+  // Where the display's cursor stood when the run began.
+  void start_at(int row, int column);
+
+  void clear() override;
+  void move_to(int row, int column) override;
+  void print(std::string_view text, bool line_end) override;
+  void print_plain(std::string_view text) override;
+  // A plain text that fits the row takes a short way.
+  void print_at_row(int row, std::string_view text, bool plain) override;
+  void bell() override;
+  void teletype(std::string_view bytes) override;
+  int used_columns() const override { return column_ - 1; }
+
+  int row() const override { return row_; }
+  int column() const override { return column_; }
+  Cell at(int row, int column) const override {
+    std::size_t i = index(row, column);
+    return Cell{codes_[i], attrs_[i], known_[i] != 0};
+  }
+
+ private:
+  std::size_t index(int row, int column) const {
+    return static_cast<std::size_t>(row_slot_[row - 1]) * width_ + (column - 1);
+  }
+  int window_bottom() const { return height_ - 1; }
+  void take_start_scroll();
+  void scroll(ScrollKind kind);
+  void line_end();
+  void place(std::uint8_t code);
+  // Cells of one row from column on.
+  [[gnu::always_inline]] void set_cells(int row, int column, const std::uint8_t* codes,
+                                        std::size_t count);
+  void place_run(std::string_view text);
+  void act(std::uint8_t code);
+  [[gnu::always_inline]] void act_in_text(std::uint8_t code);
+  [[gnu::always_inline]] void place_glyphs(std::string_view glyphs);
+  [[gnu::noinline]] void place_wrapping(std::string_view glyphs);
+  void blank_rows(int first, int last);
+  [[gnu::noinline]] void mark_known(int slot, std::size_t at, std::size_t count);
+  void note_if_known(int slot);
+
+  int width_;
+  int height_;
+  ByteSink& out_;
+  // The cells, a field to an array, so that a run of glyphs is three block
+  // copies.
+  std::vector<std::uint8_t> codes_;
+  std::vector<std::uint8_t> attrs_;
+  std::vector<std::uint8_t> known_;
+  // Where each row's cells are stored: a scroll turns this round instead of
+  // moving every cell.
+  std::vector<int> row_slot_;
+  std::vector<std::uint8_t> row_known_;  // per slot: every cell of the row is known
+  int row_ = 1;
+  int column_ = 1;
+  bool start_scroll_ = false;
+};
+
+}  // namespace glem2

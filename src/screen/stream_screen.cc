@@ -1,0 +1,91 @@
+#include "screen/stream_screen.h"
+
+#include "base/byte_scan.h"
+#include "base/run_error.h"
+
+namespace glem2 {
+namespace {
+
+// A stream has no display to take a width from.
+constexpr int kStreamWidth = 80;
+
+}  // namespace
+
+void StreamScreen::move_to(int row, int column) {
+  if (row < 1 || row > height() || column < 1 || column > width()) {
+    throw RunError(err::kIllegalFunctionCall);
+  }
+}
+
+void StreamScreen::fit(std::size_t length) {
+  if (fit_needs_line_end(length, used_columns(), kStreamWidth)) special('\r');
+}
+
+void StreamScreen::print_plain(std::string_view text) {
+  echo(text, false);
+  fit(text.size());
+  out_.write(text);
+  stream_column_ = static_cast<std::uint8_t>(stream_column_ + text.size());
+}
+
+void StreamScreen::print_at_row(int row, std::string_view text, bool plain) {
+  move_to(row, 1);
+  plain ? print_plain(text) : print(text, false);
+}
+
+void StreamScreen::print(std::string_view text, bool line_end_after) {
+  echo(text, line_end_after);
+  fit(text.size());
+  // Runs up to the next byte that is more than copied go out at once.
+  const char* at = text.data();
+  const char* end = at + text.size();
+  while (at != end) {
+    const char* run = at;
+    at = find_first_within<StreamBreak>(text.data(), at, end);
+    if (at != run) {
+      out_.write(std::string_view(run, static_cast<std::size_t>(at - run)));
+      advance_column(run, at);
+    }
+    if (at != end) special(static_cast<std::uint8_t>(*at++));
+  }
+  if (line_end_after) special('\r');
+}
+
+void StreamScreen::bell() {
+  listener().before_bell();
+  out_.write("\a");
+}
+
+void StreamScreen::special(std::uint8_t code) {
+  switch (code) {
+    case 0:
+      return;
+    case 9:
+      out_.put('\t');
+      stream_column_ = static_cast<std::uint8_t>(((stream_column_ + 8) & 248) + 1);
+      return;
+    case 10:
+    case 13:
+      out_.write("\r\n");
+      stream_column_ = 1;
+      return;
+    default:  // 11 and 12
+      out_.put(static_cast<char>(code));
+      stream_column_ = 1;
+  }
+}
+
+// The 8-bit column moves and wraps as it would byte by byte: one for a
+// glyph, to one past the next multiple of eight for a tab.
+void StreamScreen::advance_column(const char* run, const char* end) {
+  const char* floor = run;
+  for (;;) {
+    const char* tab = find_first_within<Tab>(floor, run, end);
+    stream_column_ = static_cast<std::uint8_t>(stream_column_ + (tab - run));
+    if (tab == end) return;
+    stream_column_ = static_cast<std::uint8_t>(((stream_column_ + 8) & 248) + 1);
+    run = tab + 1;
+  }
+}
+
+}  // namespace glem2

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "host/byte_sink.h"
+#include "screen/text_screen.h"
+
+namespace glem2 {
+
+// The character screen when standard output is not the console: each text
+// goes out as bytes, in order, with no code interpreted and nothing wrapped,
+// and an 8-bit column stands in for the cursor's in the fit rule. Clearing
+// and moving the cursor write nothing.
+class StreamScreen final : public TextScreen {
+ public:
+  StreamScreen(int width, int height, ByteSink& out) : TextScreen(width, height), out_(out) {}
+
+  void clear() override {}
+  void move_to(int row, int column) override;
+  void print(std::string_view text, bool line_end) override;
+  void print_plain(std::string_view text) override;
+  void print_at_row(int row, std::string_view text, bool plain) override;
+  void bell() override;
+  // Bytes for the console pass as they are.
+  void teletype(std::string_view bytes) override { out_.write(bytes); }
+  int used_columns() const override { return (stream_column_ + 255) % 256; }
+
+  Cell at(int, int) const override { return Cell{}; }
+  int row() const override { return 1; }
+  int column() const override { return 1; }
+  int stream_column() const { return stream_column_; }
+
+ private:
+  void special(std::uint8_t code);
+  void advance_column(const char* run, const char* end);
+  void fit(std::size_t length);
+
+  ByteSink& out_;
+  std::uint8_t stream_column_ = 1;
+};
+
+}  // namespace glem2

@@ -1,0 +1,50 @@
+#include "screen/stream_screen.h"
+
+#include <gtest/gtest.h>
+
+#include "base/run_error.h"
+#include "support/string_sink.h"
+
+namespace glem2 {
+namespace {
+
+TEST(StreamMode, WritesBytesWithLineEndsAndTheStreamColumn) {
+  StringSink out;
+  StreamScreen screen(80, 25, out);
+  screen.print(std::string("a\0b\nc\rd", 7), true);
+  EXPECT_EQ(out.bytes(), "ab\r\nc\r\nd\r\n");
+  out.reset();
+  screen.bell();
+  EXPECT_EQ(out.bytes(), "\a");
+  out.reset();
+  screen.move_to(1, 1);
+  screen.print(std::string(30, 'x'), false);
+  screen.move_to(5, 5);
+  screen.print(std::string(30, 'y'), false);
+  EXPECT_EQ(out.bytes(), std::string(30, 'x') + std::string(30, 'y'));
+  screen.print(std::string(30, 'z'), false);
+  EXPECT_EQ(out.bytes().substr(60), "\r\n" + std::string(30, 'z'));
+  EXPECT_THROW(screen.move_to(0, 1), RunError);
+}
+
+TEST(StreamMode, NoCodeIsInterpretedAndTabsAdvanceTheStreamColumn) {
+  StringSink out;
+  StreamScreen screen(80, 25, out);
+  screen.print("\a\t\x0b\x0c\x1c\x1d\x1e\x1f", false);
+  EXPECT_EQ(out.bytes(), "\a\t\x0b\x0c\x1c\x1d\x1e\x1f");
+  EXPECT_EQ(screen.stream_column(), 5);  // 11 and 12 set it to 1, then four glyphs
+  out.reset();
+  screen.print("", true);
+  screen.print("\t", false);
+  EXPECT_EQ(screen.stream_column(), 9);
+  // The 8-bit column wraps from 255 to 0, which counts as 255 used columns.
+  screen.print("", true);
+  screen.print(std::string(255, 'a'), false);
+  EXPECT_EQ(screen.stream_column(), 0);
+  out.reset();
+  screen.print("b", false);
+  EXPECT_EQ(out.bytes(), "\r\nb");
+}
+
+}  // namespace
+}  // namespace glem2
