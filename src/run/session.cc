@@ -1,10 +1,8 @@
 #include "run/session.h"
 
 #include <langinfo.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <clocale>
 #include <cstring>
 #include <memory>
@@ -18,8 +16,10 @@
 #include "host/signals.h"
 #include "host/terminal.h"
 #include "run/command_tail.h"
-#include "run/fatal_report.h"
+#include "run/printer_echo.h"
 #include "run/program.h"
+#include "run/requests.h"
+#include "run/way_out.h"
 #include "screen/cell_screen.h"
 #include "screen/renderer.h"
 #include "screen/stream_screen.h"
@@ -51,9 +51,9 @@ GlyphSet glyphs_of_locale() {
                                                                   : GlyphSet::kAscii;
 }
 
-// The process's side of the run: terminal, keys, the printer echo, and the
-// way out.
-class Session : public RunHost, public AttentionHandler {
+// The process's side of the run, wired together: the terminal, the keys,
+// the screen and its renderer, the files, the requests and the way out.
+class Session : public RunHost {
  public:
   Session() : out_(1, kOutputCapacity), err_(2) {}
 
@@ -67,12 +67,9 @@ class Session : public RunHost, public AttentionHandler {
   bool output_is_console() const override { return console_mode_; }
   Keyboard* keyboard() override { return &keys_; }
   void leave(int status) override;
-  void on_attention() override;
 
  private:
   void set_up_terminal();
-  void toggle_printer_echo();
-  void tell_output_failure();
 
   FdSink out_;
   FdSink err_;
@@ -91,25 +88,8 @@ class Session : public RunHost, public AttentionHandler {
   std::unique_ptr<LineReader> reader_;
   std::unique_ptr<LineWriter> writer_;
   std::unique_ptr<RunContext> run_;
-  // The printer echo: the screen's texts also go to printer 1.
-  class PrinterEcho;
   std::unique_ptr<PrinterEcho> echo_;
-};
-
-class Session::PrinterEcho : public ScreenListener {
- public:
-  PrinterEcho(ScreenListener* next, int fd) : next_(next), fd_(fd) {}
-  ~PrinterEcho() override { ::close(fd_); }
-  void before_bell() override { next_->before_bell(); }
-  void before_scroll(ScrollKind kind) override { next_->before_scroll(kind); }
-  void echo(std::string_view bytes) override {
-    ssize_t ignored = ::write(fd_, bytes.data(), bytes.size());
-    (void)ignored;
-  }
-
- private:
-  ScreenListener* next_;
-  int fd_;
+  std::unique_ptr<Requests> requests_;
 };
 
 void Session::set_up_terminal() {
@@ -168,44 +148,11 @@ void Session::set_up() {
   writer_->set_late_writer(files_.get());
   run_ = std::unique_ptr<RunContext>(
       new RunContext{*screen_, table_, *reader_, *writer_, *this, RunState{}});
-  set_attention_handler(this);
-}
-
-void Session::toggle_printer_echo() {
-  if (echo_) {
-    screen_->set_listener(renderer_ ? static_cast<ScreenListener*>(renderer_.get()) : nullptr);
-    screen_->set_echo(false);
-    echo_.reset();
-    return;
-  }
-  host::Opened printer = fs_->open_write(port_path(access_, FileKind::kLpt1), true);
-  if (printer.handle < 0) return;  // no printer to echo to
-  static ScreenListener quiet;
-  ScreenListener* next = renderer_ ? static_cast<ScreenListener*>(renderer_.get()) : &quiet;
-  echo_ = std::make_unique<PrinterEcho>(next, printer.handle);
-  screen_->set_listener(echo_.get());
-  screen_->set_echo(true);
-}
-
-void Session::on_attention() {
-  // A request is acted on where the file stands: the screen catches up
-  // with the blocks written behind first.
-  writer_->wait_for_late_writes();
-  unsigned requests = keys_.take_requests();
-  if (requests & attention::kResize && renderer_) {
-    TerminalSize size = Terminal::size_of(1).value_or(TerminalSize{});
-    renderer_->resize(size.rows, size.columns);
-  }
-  if (requests & attention::kPrinterToggle) toggle_printer_echo();
-  if (requests & attention::kPause) {
-    if (renderer_) renderer_->refresh();
-    keys_.wait_while_paused();
-    // A break key during the pause only ended it; a break signal still
-    // breaks.
-    requests |= keys_.take_requests();
-  }
-  if (requests & attention::kRefresh && renderer_) renderer_->refresh();
-  if (requests & attention::kBreak && !run_->state.ending) carry_out_break(*run_);
+  std::string printer = port_path(access_, FileKind::kLpt1);
+  echo_ = std::make_unique<PrinterEcho>(
+      *screen_, renderer_.get(), [this, printer] { return fs_->open_write(printer, true).handle; });
+  requests_ = std::make_unique<Requests>(*run_, keys_, renderer_.get(), *echo_);
+  set_attention_handler(requests_.get());
 }
 
 void Session::release_display() {
@@ -213,29 +160,10 @@ void Session::release_display() {
   out_.flush();
 }
 
-// A standard output that failed did not end the run; the caller hears of it
-// once, at the end. A reader that went away is no failure to tell.
-void Session::tell_output_failure() {
-  int error = out_.first_error();
-  if (error == 0 || error == EPIPE) return;
-  err_.write("glem2: standard output: ");
-  err_.write(std::strerror(error));
-  err_.write("\n");
-}
-
 void Session::leave(int status) {
   release_display();
-  if (echo_) echo_.reset();
-  std::string typed = keys_.take_typed_ahead();
-  if (terminal_.fd() >= 0 && terminal_.in_foreground()) {
-    // Keys typed ahead go back to the terminal's input, where it allows it.
-    for (char key : typed) ::ioctl(terminal_.fd(), TIOCSTI, &key);
-  }
-  terminal_.restore();
-  out_.flush();
-  tell_output_failure();
-  err_.flush();
-  ::_exit(status);
+  echo_->stop();
+  leave_process(status, terminal_, keys_.take_typed_ahead(), out_, err_);
 }
 
 }  // namespace

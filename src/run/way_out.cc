@@ -1,0 +1,37 @@
+#include "run/way_out.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace glem2 {
+namespace {
+
+// A standard output that failed did not end the run; the caller hears of it
+// once, at the end. A reader that went away is no failure to tell.
+void tell_output_failure(const FdSink& out, FdSink& err) {
+  int error = out.first_error();
+  if (error == 0 || error == EPIPE) return;
+  err.write("glem2: standard output: ");
+  err.write(std::strerror(error));
+  err.write("\n");
+}
+
+}  // namespace
+
+void leave_process(int status, Terminal& terminal, const std::string& typed_ahead, FdSink& out,
+                   FdSink& err) {
+  if (terminal.fd() >= 0 && terminal.in_foreground()) {
+    // Keys typed ahead go back to the terminal's input, where it allows it.
+    for (char key : typed_ahead) ::ioctl(terminal.fd(), TIOCSTI, &key);
+  }
+  terminal.restore();
+  out.flush();
+  tell_output_failure(out, err);
+  err.flush();
+  ::_exit(status);
+}
+
+}  // namespace glem2

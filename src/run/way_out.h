@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+#include "host/byte_sink.h"
+#include "host/terminal.h"
+
+namespace glem2 {
+
+// The end of the process, on every way out that runs the program's own
+// code: the keys typed ahead go back to the terminal, its modes are put
+// back, standard output and standard error go out, and a failure of
+// standard output is told once.
+[[noreturn]] void leave_process(int status, Terminal& terminal, const std::string& typed_ahead,
+                                FdSink& out, FdSink& err);
+
+}  // namespace glem2
