@@ -1,11 +1,10 @@
 #pragma once
 
-#include <termios.h>
-
 #include <functional>
 #include <map>
 #include <memory>
 
+#include "host/device_modes.h"
 #include "host/file_system.h"
 
 namespace glem2::host {
@@ -51,7 +50,7 @@ class PosixFileSystem : public FileSystem {
 
   int wake_fd_;
   std::function<void()> before_wait_;
-  std::map<int, termios> saved_modes_;
+  DeviceModes modes_;
   std::map<int, Reading> reading_;
 };
 
