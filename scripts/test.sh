@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds glem2 and runs every test: the plain build, then the same tests
 # against a build with AddressSanitizer and UndefinedBehaviorSanitizer and
-# one with ThreadSanitizer, then each fuzz target for 20 seconds (clang and
-# libFuzzer). Installs with apt-get whatever of the toolchain is missing.
+# one with ThreadSanitizer, the unit tests with the byte scans' vector paths
+# compiled out, then each fuzz target for 20 seconds (clang and libFuzzer).
+# Installs with apt-get whatever of the toolchain is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,7 +21,7 @@ if ((${#missing[@]})); then
 fi
 
 jobs=$(nproc)
-for preset in default sanitize tsan fuzz; do
+for preset in default sanitize tsan scalar fuzz; do
   echo "== $preset build"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"

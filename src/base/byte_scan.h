@@ -1,6 +1,10 @@
 #pragma once
 
-#if defined(__SSE2__)
+// The scans look at sixteen bytes at a time where the processor has SSE2;
+// GLEM2_SCALAR_SCANS compiles that out, so that the byte-at-a-time way is
+// tested too.
+#if defined(GLEM2_VECTOR_SCANS) && !defined(GLEM2_SCALAR_SCANS)
+#define GLEM2_VECTOR_SCANS 1
 #include <emmintrin.h>
 #endif
 
@@ -9,7 +13,7 @@
 
 namespace glem2 {
 
-#if defined(__SSE2__)
+#if defined(GLEM2_VECTOR_SCANS)
 // One bit for each of the sixteen bytes from at for which Test holds.
 template <typename Test>
 unsigned mask_at(const char* at) {
@@ -34,7 +38,7 @@ std::uint64_t mask_of(const char* begin, std::size_t size) {
 // their time here.
 template <typename Test>
 const char* find_first(const char* begin, const char* end) {
-#if defined(__SSE2__)
+#if defined(GLEM2_VECTOR_SCANS)
   if (end - begin >= 16) {
     for (; end - begin >= 16; begin += 16) {
       if (unsigned mask = mask_at<Test>(begin)) return begin + __builtin_ctz(mask);
@@ -55,7 +59,7 @@ const char* find_first(const char* begin, const char* end) {
 // bytes that end at end.
 template <typename Test>
 const char* find_first_within(const char* floor, const char* begin, const char* end) {
-#if defined(__SSE2__)
+#if defined(GLEM2_VECTOR_SCANS)
   if (end - begin < 16 && end - floor >= 16) {
     const char* last = end - 16;
     unsigned mask = mask_at<Test>(last) >> (begin - last);
@@ -71,7 +75,7 @@ const char* find_first_within(const char* floor, const char* begin, const char* 
 // begin when there is none.
 template <typename Test>
 const char* find_end_of_last(const char* begin, const char* end) {
-#if defined(__SSE2__)
+#if defined(GLEM2_VECTOR_SCANS)
   for (; end - begin >= 16; end -= 16) {
     if (unsigned mask = mask_at<Test>(end - 16)) return end - 16 + (32 - __builtin_clz(mask));
   }
@@ -83,7 +87,7 @@ const char* find_end_of_last(const char* begin, const char* end) {
 // Every byte but the space.
 struct NotSpace {
   static bool byte(unsigned char c) { return c != ' '; }
-#if defined(__SSE2__)
+#if defined(GLEM2_VECTOR_SCANS)
   static __m128i block(__m128i b) {
     return _mm_xor_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(' ')), _mm_set1_epi8(-1));
   }
@@ -93,7 +97,7 @@ struct NotSpace {
 // NUL, LF, CR and Ctrl-Z: the bytes a line reader must look at one by one.
 struct LineSpecial {
   static bool byte(unsigned char c) { return c == 0 || c == 10 || c == 13 || c == 26; }
-#if defined(__SSE2__)
+#if defined(GLEM2_VECTOR_SCANS)
   static __m128i block(__m128i b) {
     __m128i nul = _mm_cmpeq_epi8(b, _mm_setzero_si128());
     __m128i lf = _mm_cmpeq_epi8(b, _mm_set1_epi8(10));
@@ -107,7 +111,7 @@ struct LineSpecial {
 // The control codes, 0 to 31: a text without any is plain glyphs.
 struct Control {
   static bool byte(unsigned char c) { return c < 32; }
-#if defined(__SSE2__)
+#if defined(GLEM2_VECTOR_SCANS)
   static __m128i block(__m128i b) {
     return _mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(31)), b);
   }
@@ -122,7 +126,7 @@ struct LineScan {
 };
 
 inline LineScan scan_line(const char* begin, const char* end) {
-#if defined(__SSE2__)
+#if defined(GLEM2_VECTOR_SCANS)
   if (end - begin >= 16) {
     unsigned controls = 0;
     auto look = [&](const char* at, unsigned skip) -> const char* {
@@ -163,7 +167,7 @@ inline LineScan scan_line(const char* begin, const char* end) {
 // The tab, which moves the stream column to its next stop.
 struct Tab {
   static bool byte(unsigned char c) { return c == 9; }
-#if defined(__SSE2__)
+#if defined(GLEM2_VECTOR_SCANS)
   static __m128i block(__m128i b) {
     return _mm_cmpeq_epi8(b, _mm_set1_epi8(9));
   }
@@ -174,7 +178,7 @@ struct Tab {
 // copied as it is and only moves the column.
 struct StreamBreak {
   static bool byte(unsigned char c) { return c == 0 || (c >= 10 && c <= 13); }
-#if defined(__SSE2__)
+#if defined(GLEM2_VECTOR_SCANS)
   static __m128i block(__m128i b) {
     __m128i nul = _mm_cmpeq_epi8(b, _mm_setzero_si128());
     __m128i shifted = _mm_sub_epi8(b, _mm_set1_epi8(10));
@@ -190,7 +194,7 @@ struct ScreenControl {
   static bool byte(unsigned char c) {
     return c == 7 || (c >= 9 && c <= 13) || (c >= 28 && c <= 31);
   }
-#if defined(__SSE2__)
+#if defined(GLEM2_VECTOR_SCANS)
   static __m128i block(__m128i b) {
     auto within = [&](char low, char span) {
       __m128i shifted = _mm_sub_epi8(b, _mm_set1_epi8(low));

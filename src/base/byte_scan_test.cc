@@ -33,7 +33,7 @@ void expect_same_first(const std::string& text, std::size_t from) {
   EXPECT_EQ(find_first<Test>(text.data(), end), first_one_by_one<Test>(text.data(), end));
   const char* begin = text.data() + from;
   EXPECT_EQ(find_first_within<Test>(text.data(), begin, end), first_one_by_one<Test>(begin, end));
-#if defined(__SSE2__)
+#if defined(GLEM2_VECTOR_SCANS)
   if (text.size() >= 16 && text.size() <= 64) {
     std::uint64_t mask = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -66,6 +66,38 @@ TEST(ByteScanTest, AgreesWithAScanOfOneByteAtATime) {
     EXPECT_EQ(scan.stop, stop);
     EXPECT_EQ(scan.plain, first_one_by_one<Control>(begin, stop) == stop);
   }
+}
+
+// Every byte value, at every place of a text around the sixteen-byte
+// steps, against the rule of each scan as the screen and the line reader
+// state it.
+template <typename Test>
+void expect_the_rule_for_every_byte(bool (*rule)(unsigned char), char filler) {
+  for (int value = 0; value < 256; ++value) {
+    auto c = static_cast<unsigned char>(value);
+    EXPECT_EQ(Test::byte(c), rule(c)) << value;
+    for (std::size_t at = 0; at < 40; ++at) {
+      std::string text(40, filler);
+      text[at] = static_cast<char>(c);
+      expect_same_first<Test>(text, at / 2);
+    }
+  }
+}
+
+TEST(ByteScanTest, EachScanFollowsItsRuleForEveryByteValue) {
+  expect_the_rule_for_every_byte<NotSpace>([](unsigned char c) { return c != ' '; }, ' ');
+  expect_the_rule_for_every_byte<LineSpecial>(
+      [](unsigned char c) { return c == 0 || c == 10 || c == 13 || c == 26; }, 'a');
+  expect_the_rule_for_every_byte<Control>([](unsigned char c) { return c < 32; }, 'a');
+  expect_the_rule_for_every_byte<Tab>([](unsigned char c) { return c == 9; }, 'a');
+  expect_the_rule_for_every_byte<StreamBreak>(
+      [](unsigned char c) { return c == 0 || c == 10 || c == 11 || c == 12 || c == 13; }, 'a');
+  expect_the_rule_for_every_byte<ScreenControl>(
+      [](unsigned char c) {
+        return c == 7 || c == 9 || c == 10 || c == 11 || c == 12 || c == 13 || c == 28 || c == 29 ||
+               c == 30 || c == 31;
+      },
+      'a');
 }
 
 }  // namespace

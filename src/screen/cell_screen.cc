@@ -205,7 +205,7 @@ void CellScreen::print_at_row(int row, std::string_view text, bool plain) {
 void CellScreen::print(std::string_view text, bool line_end_after) {
   echo(text, line_end_after);
   if (fit_needs_line_end(text.size(), column_ - 1, width_)) line_end();
-#if defined(__SSE2__)
+#if defined(GLEM2_VECTOR_SCANS)
   if (text.size() >= 16 && text.size() <= 64) {
     // Runs of glyphs go into the cells a row at a time, which gives the same
     // cells as placing them one by one; the control codes act in between. In
