@@ -3,7 +3,7 @@
 // The scans look at sixteen bytes at a time where the processor has SSE2;
 // GLEM2_SCALAR_SCANS compiles that out, so that the byte-at-a-time way is
 // tested too.
-#if defined(GLEM2_VECTOR_SCANS) && !defined(GLEM2_SCALAR_SCANS)
+#if defined(__SSE2__) && !defined(GLEM2_SCALAR_SCANS)
 #define GLEM2_VECTOR_SCANS 1
 #include <emmintrin.h>
 #endif

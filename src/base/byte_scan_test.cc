@@ -5,6 +5,12 @@
 #include <random>
 #include <string>
 
+// The sixteen-byte paths are the ones the product runs where the processor
+// has them; only the scalar build goes without.
+#if defined(__SSE2__) && !defined(GLEM2_SCALAR_SCANS) && !defined(GLEM2_VECTOR_SCANS)
+#error "the vector paths of the byte scans are missing"
+#endif
+
 namespace glem2 {
 namespace {
 
