@@ -16,6 +16,7 @@
 #include "host/signals.h"
 #include "host/terminal.h"
 #include "run/command_tail.h"
+#include "run/front_door.h"
 #include "run/printer_echo.h"
 #include "run/program.h"
 #include "run/requests.h"
@@ -169,6 +170,13 @@ void Session::leave(int status) {
 }  // namespace
 
 void run_session(int argc, const char* const* argv) {
+  std::span<const char* const> arguments(argv + 1, static_cast<std::size_t>(argc - 1));
+  if (std::optional<std::string> answer = front_door_answer(arguments)) {
+    FdSink out(1);
+    out.write(*answer);
+    out.flush();
+    ::_exit(out.first_error() == 0 ? 0 : 1);
+  }
   static Session* session = nullptr;
   try {
     session = new Session();
@@ -176,7 +184,6 @@ void run_session(int argc, const char* const* argv) {
   } catch (const std::bad_alloc&) {
     startup_failure("Out of memory");
   }
-  std::span<const char* const> arguments(argv + 1, static_cast<std::size_t>(argc - 1));
   run_program(session->context(), read_command_tail(arguments), typed_command_tail(arguments));
 }
 

@@ -187,6 +187,13 @@ TEST(Conversion, TheStreamGoesOutWhileTheInputWaits) {
   EXPECT_EQ(dir.read("out.txt"), "first\r\nsecond\r\n");
 }
 
+// The tag at the start of line number line of the input below.
+std::string line_tag(std::size_t line) {
+  std::string tag = std::to_string(10000 + line);
+  tag.insert(tag.begin(), 'L');
+  return tag;
+}
+
 // The output is written behind the run, yet a block that fails stops the
 // run at the line during which it fell, as if it had been written at once:
 // nothing of a later line is shown, and the file keeps what it took.
@@ -196,7 +203,7 @@ TEST(Conversion, AFailingBlockStopsTheRunAtItsOwnLine) {
   std::vector<std::size_t> ends;  // where each line's output ends
   std::size_t written = 0;
   for (int i = 0; i < 400; ++i) {
-    std::string text = "L" + std::to_string(10000 + i) + std::string(20 + i % 40, 'x');
+    std::string text = line_tag(static_cast<std::size_t>(i)) + std::string(20 + i % 40, 'x');
     input += "  " + text + " \r\n";
     written += text.size() + 2;
     ends.push_back(written);
@@ -216,8 +223,8 @@ TEST(Conversion, AFailingBlockStopsTheRunAtItsOwnLine) {
     std::size_t block_end = (limit / 512 + 1) * 512;
     std::size_t line = 0;
     while (ends[line] <= block_end) ++line;
-    EXPECT_EQ(count(result.out, "L" + std::to_string(10000 + line)), 1);
-    EXPECT_EQ(count(result.out, "L" + std::to_string(10000 + line + 1)), 0);
+    EXPECT_EQ(count(result.out, line_tag(line)), 1);
+    EXPECT_EQ(count(result.out, line_tag(line + 1)), 0);
     EXPECT_EQ(count(result.out, "Finished!"), 1);
   }
 }
