@@ -35,13 +35,18 @@ inline constexpr int kPathNotFound = 76;
 // the run catches it once.
 class RunError : public std::exception {
  public:
-  explicit RunError(int number) noexcept : number_(number) {}
+  // host_error: the host's own error number behind it, where there is one,
+  // for the caller's reason.
+  explicit RunError(int number, int host_error = 0) noexcept
+      : number_(number), host_error_(host_error) {}
   int number() const noexcept { return number_; }
+  int host_error() const noexcept { return host_error_; }
   // The message of a number is the run's to tell (message_text).
   const char* what() const noexcept override { return "glem2 run-time error"; }
 
  private:
   int number_;
+  int host_error_;
 };
 
 }  // namespace glem2

@@ -42,6 +42,7 @@ enum class EntryType { kMissing, kFile, kDirectory, kCharDevice, kOther };
 struct Opened {
   int handle = -1;
   Cause cause = Cause::kNone;
+  int host_error = 0;  // the host's own error number, where it gave one
 };
 
 struct Transfer {

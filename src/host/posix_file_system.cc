@@ -172,11 +172,11 @@ Opened PosixFileSystem::open_read(const std::string& path) {
   // O_NONBLOCK keeps the open of a FIFO without a writer from hanging; it is
   // switched off again at once.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) return {-1, cause_of_open(errno)};
+  if (fd < 0) return {-1, cause_of_open(errno), errno};
   struct stat info;
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
     ::close(fd);
-    return {-1, Cause::kAccessDenied};
+    return {-1, Cause::kAccessDenied, EISDIR};
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   remember(fd);
@@ -191,7 +191,7 @@ Opened PosixFileSystem::open_write(const std::string& path, bool append) {
   while ((fd = ::open(path.c_str(), flags)) < 0 && errno == ENXIO && is_fifo(path)) {
     if (!wait_for_reader()) return {-1, Cause::kInterrupted};
   }
-  if (fd < 0) return {-1, cause_of_open(errno)};
+  if (fd < 0) return {-1, cause_of_open(errno), errno};
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return {fd, Cause::kNone};
 }

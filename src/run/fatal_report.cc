@@ -1,6 +1,8 @@
 #include "run/fatal_report.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "base/checkpoint.h"
 #include "base/run_error.h"
@@ -20,7 +22,7 @@ std::string hex4(int value) {
 void write_report(RunContext& run, int number, int place) {
   run.host.out().write(report_text(number, place));
   // The report went into a file or a pipe; say it where a person sees it.
-  if (!run.host.output_is_console()) tell_caller(run.host, number);
+  if (!run.host.output_is_console()) tell_caller(run, number);
 }
 
 // Closes every open file, the highest number first; returns the first
@@ -66,9 +68,35 @@ std::string report_text(int number, int place) {
   return text;
 }
 
-void tell_caller(RunHost& host, int number) {
-  host.err().write("glem2: " + std::string(message_text(number)) + "\n");
-  host.err().flush();
+void tell_caller(RunContext& run, int number) {
+  const RunState& st = run.state;
+  std::string line = "glem2: ";
+  if (!st.error_file.empty()) {
+    line += st.error_file;
+    line += ": ";
+  }
+  line += message_text(number);
+  if (!st.error_reason.empty()) {
+    line += " (";
+    line += st.error_reason;
+    line += ")";
+  }
+  line += "\n";
+  run.host.err().write(line);
+  run.host.err().flush();
+}
+
+std::string host_reason(int number, int host_error) {
+  switch (number) {
+    case err::kDeviceIoError:
+    case err::kDiskFull:
+    case err::kTooManyFiles:
+    case err::kPermissionDenied:
+    case err::kPathFileAccessError:
+      return host_error != 0 ? std::strerror(host_error) : "";
+    default:
+      return "";
+  }
 }
 
 void key_prompt(RunHost& host) {

@@ -27,6 +27,11 @@ std::string report_text(int number, int place);
 void key_prompt(RunHost& host);
 
 // "glem2: " and the error's message on standard error, for whoever ran it.
-void tell_caller(RunHost& host, int number);
+// The error line on standard error: the file the error concerns, as typed,
+// its message, and the reason behind it where there is one.
+void tell_caller(RunContext& run, int number);
+// The host's reason for an error whose number covers several causes, or
+// nothing.
+std::string host_reason(int number, int host_error);
 
 }  // namespace glem2

@@ -14,6 +14,25 @@ namespace {
 constexpr int kInputFile = 1;
 constexpr int kOutputFile = 2;
 
+// An input line that runs past the longest text while it holds line feeds
+// is, most likely, a file whose lines end in LF alone.
+constexpr std::string_view kLineFeedHint =
+    "its lines seem to end in LF alone, and glem2 ends a line at CR";
+
+std::string_view input_as_typed(const RunState& st) {
+  return st.typed_slots[1];
+}
+
+std::string_view output_as_typed(const RunState& st) {
+  return st.typed_slots[2].empty() ? kDefaultOutputName : std::string_view(st.typed_slots[2]);
+}
+
+// Notes which file a failure concerns, for the caller, and lets it go on.
+void note_failure(RunState& st, std::string_view file, const RunError& e) {
+  st.error_file = file;
+  st.error_reason = host_reason(e.number(), e.host_error());
+}
+
 // One pass of the loop per input line; it ends only by an error, normally
 // 62 at the end of the input. What a line shows follows the file.
 [[noreturn]] void convert(RunContext& run, LineEffects& effects) {
@@ -22,7 +41,16 @@ constexpr int kOutputFile = 2;
   if (run.reader.never_waits(kInputFile)) run.writer.allow_late_writes();
   for (;;) {
     checkpoint();
-    st.raw_line = run.reader.read_line(kInputFile, st.raw_storage);
+    try {
+      st.raw_line = run.reader.read_line(kInputFile, st.raw_storage);
+    } catch (const RunError& e) {
+      note_failure(st, input_as_typed(st), e);
+      if (e.number() == err::kIllegalFunctionCall &&
+          st.raw_storage.find('\n') != std::string::npos) {
+        st.error_reason = kLineFeedHint;
+      }
+      throw;
+    }
     checkpoint();
     effects.show_raw_line(st.raw_line, run.reader.last_line_plain());
     checkpoint();
@@ -42,7 +70,12 @@ constexpr int kOutputFile = 2;
       st.spaces = round_to_integer(st.settings.margin);
       st.spaces_known = true;
     }
-    run.writer.write_margin_line(kOutputFile, st.spaces, clean);
+    try {
+      run.writer.write_margin_line(kOutputFile, st.spaces, clean);
+    } catch (const RunError& e) {
+      note_failure(st, output_as_typed(st), e);
+      throw;
+    }
     checkpoint();
   }
 }
@@ -74,10 +107,20 @@ void main_sequence(RunContext& run, LineEffects& effects, std::string_view tail,
   show_work_screen(run.screen, st.settings.input_name, st.settings.output_name);
   checkpoint();
   run.reader.set_typed_name(st.typed_slots[1]);
-  run.reader.open_for_reading(st.settings.input_name, kInputFile);
+  try {
+    run.reader.open_for_reading(st.settings.input_name, kInputFile);
+  } catch (const RunError& e) {
+    note_failure(st, input_as_typed(st), e);
+    throw;
+  }
   checkpoint();
   run.writer.set_typed_name(st.typed_slots[2]);
-  run.writer.create_for_writing(st.settings.output_name, kOutputFile);
+  try {
+    run.writer.create_for_writing(st.settings.output_name, kOutputFile);
+  } catch (const RunError& e) {
+    note_failure(st, output_as_typed(st), e);
+    throw;
+  }
   convert(run, effects);
 }
 
@@ -94,6 +137,8 @@ void finish_path(RunContext& run) {
     checkpoint();
     show_finish_screen(run.screen);
   } catch (const RunError& e) {
+    // Only a close fails here, and the output's is the one that writes.
+    note_failure(st, output_as_typed(st), e);
     fatal_report(run, e.number());
   }
 }
@@ -106,6 +151,7 @@ void finish_path(RunContext& run) {
   try {
     run.writer.close_all();
   } catch (const RunError& e) {
+    note_failure(st, output_as_typed(st), e);
     fatal_report(run, e.number());
   }
   st.ending = true;
@@ -114,7 +160,7 @@ void finish_path(RunContext& run) {
     // The finish screen looks the same for every error; the caller still
     // learns what went wrong, on the line after the screen's last frame.
     run.host.release_display();
-    tell_caller(run.host, st.trapped_error);
+    tell_caller(run, st.trapped_error);
     status = st.trapped_error;
   }
   run.host.out().flush();
@@ -138,6 +184,7 @@ void run_program(RunContext& run, std::string_view command_tail, std::string_vie
     } catch (const RunError& earlier) {
       // A block written behind failed before this error was met.
       number = earlier.number();
+      note_failure(st, output_as_typed(st), earlier);
     }
     st.last_error = number;
     st.trapped_error = number;

@@ -93,14 +93,14 @@ TEST_F(ProgramTest, AMissingInputEndsWithTheFinishScreenAndItsError) {
   EXPECT_EQ(run("NOPE.TXT OUT.TXT"), 53);
   EXPECT_FALSE(t.fs.exists("/WORK/OUT.TXT"));
   EXPECT_EQ(row(15), std::string(32, ' ') + "Finished!");
-  EXPECT_EQ(host.errors(), "glem2: File not found\n");
+  EXPECT_EQ(host.errors(), "glem2: NOPE.TXT: File not found\n");
 }
 
 TEST_F(ProgramTest, TheSameFileAsInputAndOutput) {
   t.fs.add_file("/WORK/IN.TXT", "keep me\r\n");
   EXPECT_EQ(run("IN.TXT .\\IN.TXT"), 55);
   EXPECT_EQ(t.fs.content("/WORK/IN.TXT"), "keep me\r\n");
-  EXPECT_EQ(host.errors(), "glem2: File already open\n");
+  EXPECT_EQ(host.errors(), "glem2: .\\IN.TXT: File already open\n");
 }
 
 TEST_F(ProgramTest, AMarginThatFailsLeavesTheEchoUnderTheFinishScreen) {
@@ -149,7 +149,7 @@ TEST_F(ProgramTest, AFullDiskAtTheLastCloseGivesTheFatalReport) {
   EXPECT_NE(t.console.bytes().find(report_text(61, place::kCloseFiles)), std::string::npos);
   for (int r = 1; r <= 25; ++r) EXPECT_EQ(row(r).find("Finished!"), std::string::npos);
   EXPECT_EQ(t.table.bound_numbers().size(), 0u) << "the input was closed too";
-  EXPECT_EQ(host.errors(), "glem2: Disk full\n");
+  EXPECT_EQ(host.errors(), "glem2: OUT.TXT: Disk full\n");
 }
 
 TEST_F(ProgramTest, TheKeyPromptOnlyWhenBothEndsAreTheConsole) {

@@ -39,6 +39,10 @@ struct RunState {
   // the first line, where its error belongs.
   int spaces = 0;
   bool spaces_known = false;
+  // For the caller: the file the error concerns, as typed, and the reason
+  // behind it where its number covers several causes.
+  std::string error_file;
+  std::string error_reason;
   // The line last read; it stands in the input's block or in raw_storage.
   std::string_view raw_line;
   std::string raw_storage;

@@ -29,7 +29,9 @@ std::unique_ptr<OpenFile> LineReader::open_disk_file(const std::string& normaliz
   }
   if (target.empty_name) throw RunError(open_for_reading_error(host::Cause::kNotFound));
   host::Opened opened = steps_.fs().open_read(target.path);
-  if (opened.handle < 0) throw RunError(open_for_reading_error(opened.cause));
+  if (opened.handle < 0) {
+    throw RunError(open_for_reading_error(opened.cause), opened.host_error);
+  }
   return steps_.set_up_disk_file(opened.handle, normalized_name, FileMode::kReading);
 }
 

@@ -90,7 +90,9 @@ std::unique_ptr<OpenFile> LineWriter::open_disk_file(const std::string& normaliz
     stage = CreateStage::kOpenCreated;
   }
   host::Opened opened = open_for_writing(fs, target.path, false);
-  if (opened.handle < 0) throw RunError(create_for_writing_error(opened.cause, stage));
+  if (opened.handle < 0) {
+    throw RunError(create_for_writing_error(opened.cause, stage), opened.host_error);
+  }
   std::unique_ptr<OpenFile> file =
       steps_.set_up_disk_file(opened.handle, normalized_name, FileMode::kWriting);
   // A device is not emptied: it has no old contents to lose.

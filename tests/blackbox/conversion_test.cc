@@ -68,7 +68,7 @@ TEST(Conversion, AMissingInputCreatesNoOutput) {
   TempDir dir;
   RunResult result = run_glem2({"nothere.txt", "out.txt"}, in_dir(dir));
   EXPECT_EQ(result.status, 53);
-  EXPECT_EQ(result.err, "glem2: File not found\n");
+  EXPECT_EQ(result.err, "glem2: nothere.txt: File not found\n");
   EXPECT_FALSE(dir.exists("out.txt"));
   EXPECT_FALSE(dir.exists("OUT.TXT"));
   EXPECT_NE(result.out.find("Finished!"), std::string::npos);
@@ -144,7 +144,7 @@ TEST(Conversion, TheSameFileAsInputAndOutputIsLeftAlone) {
   for (std::string output : {"in.txt", "IN.TXT", ".\\in.txt", "link.txt", "hard.txt"}) {
     RunResult result = run_glem2({"in.txt", output}, in_dir(dir));
     EXPECT_EQ(result.status, 55) << output;
-    EXPECT_EQ(result.err, "glem2: File already open\n");
+    EXPECT_EQ(result.err, "glem2: " + output + ": File already open\n");
     EXPECT_EQ(dir.read("in.txt"), "precious\r\n") << output;
   }
 }
@@ -216,7 +216,7 @@ TEST(Conversion, AFailingBlockStopsTheRunAtItsOwnLine) {
     SCOPED_TRACE(limit);
     // The file-size limit is met as a full disk is.
     EXPECT_EQ(result.status, 61);
-    EXPECT_EQ(result.err, "glem2: Disk full\n");
+    EXPECT_EQ(result.err, "glem2: out.txt: Disk full\n");
     EXPECT_EQ(dir.read("out.txt").size(), limit);
     // The block that the limit cuts is written once its last byte is
     // followed by one more.

@@ -105,7 +105,7 @@ TEST(Files, BadNamesAndMissingFiles) {
            {"MISSING.TXT", 53, "File not found"},
            {"NODIR\\IN.TXT", 76, "Path not found"},
            {"IN.TXT\\X", 76, "Path not found"},
-           {"ADIR", 75, "Path/File access error"},
+           {"ADIR", 75, "Path/File access error (Is a directory)"},
            // A final separator ends a component: the folder must be there,
            // and the empty name in it never is.
            {"IN.TXT\\", 76, "Path not found"},
@@ -122,7 +122,7 @@ TEST(Files, BadNamesAndMissingFiles) {
        }) {
     RunResult result = run_glem2({c.input, "out.txt"}, in_dir(dir));
     EXPECT_EQ(result.status, c.status) << c.input;
-    EXPECT_EQ(result.err, "glem2: " + c.message + "\n") << c.input;
+    EXPECT_EQ(result.err, "glem2: " + c.input + ": " + c.message + "\n") << c.input;
     EXPECT_FALSE(dir.exists("out.txt")) << c.input;
   }
 }
@@ -144,7 +144,7 @@ TEST(Files, NulAsInputAndAsOutput) {
            {"NUL", "NUL"}, {"NUL.TXT", "nul.txt"}, {"NUL", "/DEV/NULL"}}) {
     result = run_glem2({input, output}, in_dir(dir));
     EXPECT_EQ(result.status, 55) << input << " " << output;
-    EXPECT_EQ(result.err, "glem2: File already open\n");
+    EXPECT_EQ(result.err, "glem2: " + output + ": File already open\n");
   }
 }
 
@@ -310,7 +310,7 @@ TEST_F(FullMedium, InTheMiddleOfTheRun) {
   dir_.write("in.txt", content);
   RunResult result = run_glem2({"in.txt", (mount_point_ / "out.txt").string()}, in_dir(dir_));
   EXPECT_EQ(result.status, 61);
-  EXPECT_EQ(result.err, "glem2: Disk full\n");
+  EXPECT_EQ(result.err, "glem2: " + (mount_point_ / "out.txt").string() + ": Disk full\n");
   EXPECT_NE(result.out.find("Finished!"), std::string::npos);
   std::string written = read_file(mount_point_ / "out.txt");
   EXPECT_GT(written.size(), 32000u);
@@ -332,7 +332,7 @@ TEST_F(FullMedium, AtTheLastClose) {
   EXPECT_EQ(result.out.find("Finished!"), std::string::npos);
   EXPECT_NE(result.out.find("\r\nDisk full in line No line number in module GLEM2    at address "),
             std::string::npos);
-  EXPECT_EQ(result.err, "glem2: Disk full\n");
+  EXPECT_EQ(result.err, "glem2: " + (mount_point_ / "out.txt").string() + ": Disk full\n");
 }
 
 }  // namespace

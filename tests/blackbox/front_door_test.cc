@@ -2,6 +2,8 @@
 // say what went wrong with which file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "blackbox/harness.h"
 
 namespace glem2::blackbox {
@@ -36,6 +38,48 @@ TEST(FrontDoor, AnyOtherCommandLineIsARun) {
     EXPECT_NE(result.out.find("Glemming"), std::string::npos) << c.words[0];
   }
   EXPECT_EQ(dir.read("FILEOUT.TXT"), "a name\r\n") << "-h is the file -H";
+}
+
+// The error line names the file as typed, and the host's reason where the
+// number covers several causes; the screens and the status stay as they
+// were.
+TEST(FrontDoor, TheErrorLineNamesTheFileAndTheReason) {
+  TempDir dir;
+  dir.write("in.txt", "x\r\n");
+  std::filesystem::create_directory(dir / "sub");
+  struct Case {
+    std::vector<std::string> words;
+    int status;
+    std::string err;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"nosuch.txt", "out.txt"}, 53, "glem2: nosuch.txt: File not found\n"},
+           {{"sub", "out.txt"}, 75, "glem2: sub: Path/File access error (Is a directory)\n"},
+           {{"in.txt", "sub"}, 75, "glem2: sub: Path/File access error (Is a directory)\n"},
+           {{"in.txt", "nodir/out.txt"}, 76, "glem2: nodir/out.txt: Path not found\n"},
+           {{"in.txt", "in.txt"}, 55, "glem2: in.txt: File already open\n"},
+           {{"in.txt", "out.txt", "1E40"}, 6, "glem2: Overflow\n"},
+       }) {
+    RunResult result = run_glem2(c.words, in_dir(dir));
+    EXPECT_EQ(result.status, c.status) << c.words[0];
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_NE(result.out.find("Finished!"), std::string::npos) << "the finish screen as before";
+  }
+}
+
+// A file of LF lines is one long line; past 32 767 characters the run ends
+// with 5, and the line says why.
+TEST(FrontDoor, AnLfFileOverTheLongestLineSaysWhy) {
+  TempDir dir;
+  std::string lines;
+  while (lines.size() < 40000) lines += "a line that ends in LF alone\n";
+  dir.write("unix.txt", lines);
+  RunResult result = run_glem2({"unix.txt", "out.txt"}, in_dir(dir));
+  EXPECT_EQ(result.status, 5);
+  EXPECT_EQ(result.err,
+            "glem2: unix.txt: Illegal function call (its lines seem to end in LF alone, and "
+            "glem2 ends a line at CR)\n");
+  EXPECT_EQ(dir.read("out.txt"), "");
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST(BadInputs, OneLineOf100Megabytes) {
   }
   RunResult result = run_glem2({"huge.txt", "out.txt"}, in_dir(dir));
   EXPECT_EQ(result.status, 5);
-  EXPECT_EQ(result.err, "glem2: Illegal function call\n");
+  EXPECT_EQ(result.err, "glem2: huge.txt: Illegal function call\n");
   EXPECT_EQ(dir.read("out.txt"), "");
 }
 
@@ -158,7 +158,7 @@ TEST(BadOutputs, NamesOf129And130Characters) {
   EXPECT_EQ(result.status, 0) << name << result.err;
   result = run_glem2({"in.txt", typed + "/" + name.substr(typed.size())}, in_dir(dir));
   EXPECT_EQ(result.status, 64) << "130 characters";
-  EXPECT_EQ(result.err, "glem2: Bad file name\n");
+  EXPECT_EQ(result.err, "glem2: " + typed + "/" + name.substr(typed.size()) + ": Bad file name\n");
 }
 
 TEST(Valgrind, AnOrdinaryRunIsClean) {

@@ -173,7 +173,7 @@ TEST(Limits, TheFileSizeLimitIsAFullDisk) {
                           " 2> err.txt < /dev/null; echo $? > status) | cat > screen.txt";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(dir.read("status"), "61\n");
-    EXPECT_EQ(dir.read("err.txt"), "glem2: Disk full\n");
+    EXPECT_EQ(dir.read("err.txt"), "glem2: out.txt: Disk full\n");
     EXPECT_EQ(dir.read("out.txt"), output.substr(0, c.limit));
     EXPECT_NE(dir.read("screen.txt").find(c.shown), std::string::npos);
   }

@@ -79,7 +79,7 @@ TEST(Screens, TheErrorLineComesBelowTheFinishScreen) {
   ASSERT_EQ(rows.size(), 25u);
   std::vector<std::string> finish = finish_rows();
   for (int r = 0; r < 9; ++r) EXPECT_EQ(rows[14 + r], finish[r]) << "row " << 15 + r;
-  EXPECT_EQ(rows[23], "glem2: File not found");
+  EXPECT_EQ(rows[23], "glem2: nosuch.txt: File not found");
 }
 
 TEST(Screens, TheWarningStandsOnRow13OfTheFinishScreen) {
