@@ -3,17 +3,35 @@
 # against a build with AddressSanitizer and UndefinedBehaviorSanitizer and
 # one with ThreadSanitizer, the unit tests with the byte scans' vector paths
 # compiled out, then each fuzz target for 20 seconds (clang and libFuzzer).
-# Installs with apt-get whatever of the toolchain is missing.
+# Installs with apt-get whatever of the toolchain is missing, after saying
+# what; GLEM2_NO_INSTALL=1 installs nothing and fails with the list.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make libgtest-dev libgmock-dev tmux clang libclang-rt-14-dev valgrind)
+# Each package with a command that shows it is there by any means.
+packages=(cmake:cmake g++:g++ make:make libgtest-dev: libgmock-dev: tmux:tmux clang:clang
+          libclang-rt-14-dev: valgrind:valgrind man-db:man groff-base:groff)
 missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-    missing+=("$package")
+for entry in "${packages[@]}"; do
+  package=${entry%%:*}
+  tool=${entry#*:}
+  if command -v dpkg-query >/dev/null; then
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" &&
+      continue
+  elif [ -n "$tool" ] && command -v "$tool" >/dev/null; then
+    continue
+  elif [ -z "$tool" ]; then
+    continue  # a library: the build says so if it is missing
+  fi
+  missing+=("$package")
 done
 if ((${#missing[@]})); then
+  if [ "${GLEM2_NO_INSTALL:-}" = 1 ] || ! command -v apt-get >/dev/null; then
+    echo "scripts/test.sh: missing: ${missing[*]}" >&2
+    echo "install them, or run without GLEM2_NO_INSTALL=1 where apt-get is" >&2
+    exit 1
+  fi
+  echo "scripts/test.sh: installing with apt-get: ${missing[*]}"
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update
