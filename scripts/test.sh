@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds glem2 and runs every test: the plain build, then the same tests
-# against a build with AddressSanitizer and UndefinedBehaviorSanitizer and
-# one with ThreadSanitizer, the unit tests with the byte scans' vector paths
-# compiled out, then each fuzz target for 20 seconds (clang and libFuzzer).
+# Builds glem2 and runs every test: the plain build with GCC and with clang,
+# then the same tests against a build with AddressSanitizer and
+# UndefinedBehaviorSanitizer and one with ThreadSanitizer, the unit tests
+# with the byte scans' vector paths compiled out, then each fuzz target for
+# 20 seconds (clang and libFuzzer). Under CI=true a warning fails the build.
 # Installs with apt-get whatever of the toolchain is missing, after saying
 # what; GLEM2_NO_INSTALL=1 installs nothing and fails with the list.
 set -euo pipefail
@@ -39,9 +40,12 @@ if ((${#missing[@]})); then
 fi
 
 jobs=$(nproc)
-for preset in default sanitize tsan scalar fuzz; do
+# In CI a warning is an error.
+strict=()
+[ "${CI:-}" = true ] && strict=(-DGLEM2_WERROR=ON)
+for preset in default clang sanitize tsan scalar fuzz; do
   echo "== $preset build"
-  cmake --preset "$preset" >/dev/null
+  cmake --preset "$preset" "${strict[@]}" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done

@@ -137,7 +137,9 @@ TEST_F(TextScreenTest, ControlCodesAct) {
       // Only a text that fills the row from column 1 reaches the pending
       // column without the fit rule starting a new row.
       screen.move_to(m.row, 1);
-      screen.print(std::string(80, 'q') + m.code, false);
+      std::string text(80, 'q');
+      text += m.code;
+      screen.print(text, false);
     } else {
       screen.move_to(m.row, m.column);
       screen.print(std::string(1, m.code), false);
