@@ -39,6 +39,12 @@ if ((${#missing[@]})); then
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
+# The tests leave the machine as they found it: nothing new in the
+# temporary directory, nothing new in the tree.
+temp=${TMPDIR:-/tmp}
+temp_before=$(ls -A "$temp" | sort)
+tree_before=$(git status --porcelain 2>/dev/null || true)
+
 jobs=$(nproc)
 # In CI a warning is an error.
 strict=()
@@ -49,3 +55,16 @@ for preset in default clang sanitize tsan scalar fuzz; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+temp_after=$(ls -A "$temp" | sort)
+left=$(comm -13 <(echo "$temp_before") <(echo "$temp_after"))
+if [ -n "$left" ]; then
+  echo "the tests left these in $temp:" >&2
+  echo "$left" >&2
+  exit 1
+fi
+if [ "$(git status --porcelain 2>/dev/null || true)" != "$tree_before" ]; then
+  echo "the tests changed the tree:" >&2
+  git status --porcelain >&2
+  exit 1
+fi

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "support/param_names.h"
+
 namespace glem2 {
 namespace {
 
@@ -53,7 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"/X=1", {"/X=1"}}, SplitCase{"A\fB C", {"A\fB", "C"}},
                     SplitCase{"1 2 3 4 5 6 7 8 9 10 11 12",
                               {"1", "2", "3", "4", "5", "6", "7", "8", "9"}},
-                    SplitCase{"\tA  ", {"A"}}));
+                    SplitCase{"\tA  ", {"A"}}),
+    [](const testing::TestParamInfo<SplitCase>& info) {
+      return readable_name(info.index, info.param.tail);
+    });
 
 }  // namespace
 }  // namespace glem2

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 
+#include "support/param_names.h"
 #include "support/run_error_testing.h"
 
 namespace glem2 {
@@ -60,7 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
                     MarginCase{"&HFFFF&", 65535, -1, 0}, MarginCase{"&H", 0, 0, 81},
                     MarginCase{"40000", 40000, -1, 0}, MarginCase{"32767.5", 32767.5, -1, 0},
                     MarginCase{"-32768.5", -32768.5, 0, -1}, MarginCase{"5%", 5, 5, 76},
-                    MarginCase{"5#", 5, 5, 76}, MarginCase{"5!", 5, 5, 76}));
+                    MarginCase{"5#", 5, 5, 76}, MarginCase{"5!", 5, 5, 76}),
+    [](const testing::TestParamInfo<MarginCase>& info) {
+      return readable_name(info.index, info.param.text);
+    });
 
 TEST(NumberValue, TypeMarksThatDoNotFitAndValuesTooLarge) {
   for (std::string text : {"2.5%", "40000%", "%", "&HFFFFFFFF&", "1E2%", "3000000000&", "1.5&"}) {

@@ -3,6 +3,7 @@
 // file afterwards.
 #include <gtest/gtest.h>
 
+#include "support/param_names.h"
 #include "support/text_fixture.h"
 
 namespace glem2 {
@@ -162,7 +163,10 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"write failure at the close", Stage::kClose, Cause::kAccessDenied, false, 75,
             After::kClosed, ""},
         Row{"not ready at the close", Stage::kClose, Cause::kNotReady, false, 71, After::kClosed,
-            ""}));
+            ""}),
+    [](const testing::TestParamInfo<Row>& info) {
+      return readable_name(info.index, info.param.table_row);
+    });
 
 }  // namespace
 }  // namespace glem2

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/param_names.h"
 #include "support/scripted_keyboard.h"
 #include "support/text_fixture.h"
 
@@ -56,7 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
                              {"A"}},
                     LineCase{"A" + kNul + "B", {"AB"}}, LineCase{kNul + kNul + "\r\nX", {"", "X"}},
                     LineCase{kNul + kNul, {""}},
-                    LineCase{"\t\f\",\x80\xff\r\n", {"\t\f\",\x80\xff"}}));
+                    LineCase{"\t\f\",\x80\xff\r\n", {"\t\f\",\x80\xff"}}),
+    [](const testing::TestParamInfo<LineCase>& info) {
+      return readable_name(info.index, info.param.content);
+    });
 
 TEST(ReadLineBlocks, LongLinesAndACarriageReturnAtTheEndOfABlock) {
   TextFixture t;

@@ -253,6 +253,7 @@ TEST(Files, TheScreenAndTheConsoleAsOutput) {
 // end from the pending column is a single one: no empty rows, and nothing
 // wraps in stream mode.
 TEST(Files, TheScreenAsOutputTakesEachTextWhole) {
+  REQUIRE_TOOL("tmux");
   TempDir dir;
   std::string a(80, 'A'), b(100, 'B');
   dir.write("in.txt", a + "\r\n" + b + "\r\nshort\r\n");

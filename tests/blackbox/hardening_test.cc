@@ -165,7 +165,7 @@ TEST(Valgrind, AnOrdinaryRunIsClean) {
 #ifdef GLEM2_SANITIZED
   GTEST_SKIP() << "the sanitizer build cannot run under valgrind";
 #endif
-  if (std::system("command -v valgrind > /dev/null 2>&1") != 0) GTEST_SKIP() << "no valgrind";
+  REQUIRE_TOOL("valgrind");
   TempDir dir;
   fs::copy_file(fs::path(GLEM2_SOURCE_DIR) / "samples" / "sample.txt", dir / "sample.txt");
   std::string command = "cd '" + dir.path().string() +

@@ -59,15 +59,35 @@ std::string binary_path() {
   return GLEM2_BINARY;
 }
 
-TempDir::TempDir() {
-  static std::atomic<int> counter{0};
-  // Names of the 8.3 form, so that absolute names can reach the files too.
-  std::string top = std::to_string(::getpid() % 10000000);
-  std::string run = std::to_string(counter++);
-  path_ = fs::temp_directory_path() / top.insert(0, 1, 'g') / run.insert(0, 1, 't');
-  fs::remove_all(path_);
-  fs::create_directories(path_);
+namespace {
+
+fs::path made_folder(const fs::path& pattern) {
+  std::string name = pattern.string();
+  if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp " + name);
+  return name;
 }
+
+// The test process's own folder in the temporary directory, made once and
+// removed with everything in it when the process ends. Its name and those
+// of the folders in it have the 8.3 form, so that absolute names can reach
+// the files too.
+struct ProcessFolder {
+  ProcessFolder() : path(made_folder(fs::temp_directory_path() / "gXXXXXX")) {}
+  ~ProcessFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  fs::path path;
+};
+
+const fs::path& process_folder() {
+  static ProcessFolder folder;
+  return folder.path;
+}
+
+}  // namespace
+
+TempDir::TempDir() : path_(made_folder(process_folder() / "tXXXXXX")) {}
 
 TempDir::~TempDir() {
   std::error_code ignored;
@@ -279,6 +299,15 @@ std::string glem2_command(const std::vector<std::string>& args) {
   return command;
 }
 
+bool have_tool(const std::string& tool) {
+  return std::system(("command -v " + quote(tool) + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+bool in_ci() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string_view(ci) == "true";
+}
+
 std::string glem2_command_telling_pid(const std::vector<std::string>& args) {
   return "sh -c " + quote("echo $$ > pid.tmp && mv pid.tmp pid && exec " + glem2_command(args));
 }
@@ -334,7 +363,9 @@ TmuxPane::TmuxPane(const TempDir& dir, const std::string& command_line, int colu
                    const std::string& before)
     : dir_(dir.path()) {
   static std::atomic<int> counter{0};
-  socket_ = "glem2-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  // The server's socket lies in the test process's folder, not in the
+  // user's tmux directory, and goes with it.
+  socket_ = (process_folder() / ("s" + std::to_string(counter++))).string();
   // What an earlier pane in the folder left must not pass for this one's.
   for (const char* left : {"exit.status", "stty.before", "stty.after"}) fs::remove(dir_ / left);
   // The pane keeps its screen after the program ends: the script waits.
@@ -350,7 +381,7 @@ TmuxPane::~TmuxPane() {
 }
 
 std::string TmuxPane::tmux(const std::string& arguments) {
-  return shell_output("tmux -u -L " + socket_ + " " + arguments + " 2>/dev/null");
+  return shell_output("tmux -u -S " + quote(socket_) + " " + arguments + " 2>/dev/null");
 }
 
 std::optional<int> TmuxPane::wait_for_exit(std::chrono::seconds limit) {

@@ -82,6 +82,21 @@ class Glem2Process {
   bool finished_ = false;
 };
 
+// Whether a tool the test needs is on the PATH.
+bool have_tool(const std::string& tool);
+// Whether the tests run under CI, where every test must run.
+bool in_ci();
+
+// A test that needs a tool skips with the reason when the tool is missing,
+// or fails under CI=true.
+#define REQUIRE_TOOL(tool)                                                    \
+  do {                                                                        \
+    if (!::glem2::blackbox::have_tool(tool)) {                                \
+      if (::glem2::blackbox::in_ci()) FAIL() << (tool) << " is needed in CI"; \
+      GTEST_SKIP() << (tool) << " is not installed";                          \
+    }                                                                         \
+  } while (false)
+
 // glem2 in a tmux pane of 80 by 25 cells.
 class TmuxPane {
  public:

@@ -76,6 +76,7 @@ TEST(Interruption, SignalsAtRandomMomentsInStreamMode) {
 }
 
 TEST(Interruption, SignalsAtRandomMomentsInATerminal) {
+  REQUIRE_TOOL("tmux");
   int run = 0;
   for (const Moment& moment : random_moments(777, 8)) {
     int number = run % 2 ? SIGINT : SIGHUP;

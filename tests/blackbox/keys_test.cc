@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 TEST(Keys, BreakWhileWaitingForTheKeyboard) {
+  REQUIRE_TOOL("tmux");
   TempDir dir;
   TmuxPane pane(dir, glem2_command({"kybd:", "out.txt"}));
   ASSERT_TRUE(pane.wait_for_text("Glemming"));
@@ -40,6 +41,7 @@ TEST(Keys, BreakWhileWaitingForTheKeyboard) {
 }
 
 TEST(Keys, ThePauseHoldsTheRunUntilALetterThatGoesNowhere) {
+  REQUIRE_TOOL("tmux");
   LiveRun run;
   auto& [dir, input, pane] = run;
   pane.send_keys({"C-s"});
@@ -58,6 +60,7 @@ TEST(Keys, ThePauseHoldsTheRunUntilALetterThatGoesNowhere) {
 }
 
 TEST(Keys, TheLetterThatEndsAPauseDoesNotReachTheKeyboard) {
+  REQUIRE_TOOL("tmux");
   TempDir dir;
   TmuxPane pane(dir, glem2_command({"kybd:", "out.txt"}));
   ASSERT_TRUE(pane.wait_for_text("Glemming"));
@@ -77,6 +80,7 @@ TEST(Keys, TheLetterThatEndsAPauseDoesNotReachTheKeyboard) {
 }
 
 TEST(Keys, TheBreakKeyDuringThePauseOnlyEndsIt) {
+  REQUIRE_TOOL("tmux");
   LiveRun run;
   auto& [dir, input, pane] = run;
   pane.send_keys({"C-s"});
@@ -91,6 +95,7 @@ TEST(Keys, TheBreakKeyDuringThePauseOnlyEndsIt) {
 }
 
 TEST(Keys, PrinterEchoIntoAFile) {
+  REQUIRE_TOOL("tmux");
   TempDir dir;
   LiveInput input(dir);
   dir.write("printer", "");
@@ -133,6 +138,7 @@ TEST(Signals, ABreakFromOutsideInStreamMode) {
 }
 
 TEST(Keys, TheKeyboardAsInputShowsEachLineOnAPipedScreenAsItIsTyped) {
+  REQUIRE_TOOL("tmux");
   TempDir dir;
   TmuxPane pane(dir, glem2_command({"KYBD:", "out.txt"}) + " | cat");
   ASSERT_TRUE(pane.wait_for_text("Glemming")) << "the work screen, before the first key";
@@ -146,6 +152,7 @@ TEST(Keys, TheKeyboardAsInputShowsEachLineOnAPipedScreenAsItIsTyped) {
 // A terminal that answers the cursor question late sends its report among
 // the keys; it is no key, for the keyboard or for the shell after the run.
 TEST(Keys, ALateCursorReportIsNoKey) {
+  REQUIRE_TOOL("tmux");
   TempDir dir;
   TmuxPane pane(dir, glem2_command({"KYBD:", "out.txt"}) + "; touch ended; cat > after.txt");
   ASSERT_TRUE(pane.wait_for_text("Glemming"));
@@ -166,6 +173,7 @@ TEST(Keys, ALateCursorReportIsNoKey) {
 }
 
 TEST(Signals, ABreakInATerminalPutsTheTerminalBack) {
+  REQUIRE_TOOL("tmux");
   TempDir dir;
   LiveInput input(dir);
   TmuxPane pane(dir,
@@ -184,6 +192,7 @@ TEST(Signals, ABreakInATerminalPutsTheTerminalBack) {
 // With the address space this small, no thread can be made: a run without a
 // terminal needs none, a run in a terminal cannot take its keys.
 TEST(Threads, WithoutAKeyThreadOnlyAConsoleRunFailsToStart) {
+  REQUIRE_TOOL("tmux");
 #ifdef GLEM2_SANITIZED
   GTEST_SKIP() << "the sanitizer's shadow memory does not fit the limit";
 #endif
@@ -202,6 +211,7 @@ TEST(Threads, WithoutAKeyThreadOnlyAConsoleRunFailsToStart) {
 }
 
 TEST(FatalReport, AFullMediumAtTheLastCloseInATerminal) {
+  REQUIRE_TOOL("tmux");
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
   TempDir dir;
   std::filesystem::create_directory(dir / "small");

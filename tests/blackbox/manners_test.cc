@@ -88,6 +88,7 @@ TEST(Signals, ABreakEndsALineThatNeverEnds) {
 }
 
 TEST(Signals, TheBreakKeyEndsALineThatNeverEndsInATerminal) {
+  REQUIRE_TOOL("tmux");
   TempDir dir;
   TmuxPane pane(dir, glem2_command_telling_pid({"C:\\DEV\\ZERO", "out.txt"}));
   ASSERT_TRUE(wait_until_read(pid_in(dir), 1 << 20));
@@ -97,6 +98,7 @@ TEST(Signals, TheBreakKeyEndsALineThatNeverEndsInATerminal) {
 // An output FIFO is opened once a reader comes; until then a break ends
 // the wait.
 TEST(Fifos, AnOutputFifoWaitsForItsReaderAndABreakEndsTheWait) {
+  REQUIRE_TOOL("tmux");
   TempDir dir;
   dir.write("in.txt", "  one  \r\n");
   ASSERT_EQ(::mkfifo((dir / "ff").c_str(), 0600), 0);
@@ -123,6 +125,7 @@ TEST(Fifos, AnOutputFifoWaitsForItsReaderAndABreakEndsTheWait) {
 // A signal that ends the process gives the terminal back first, then ends
 // it by the signal's default, so the shell sees 128 + its number.
 TEST(Signals, EveryDeadlySignalPutsTheTerminalBack) {
+  REQUIRE_TOOL("tmux");
   for (int number : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF, SIGRTMIN}) {
     SCOPED_TRACE(number);
     TempDir dir;
@@ -196,6 +199,7 @@ TEST(Limits, TheFileSizeLimitIsAFullDisk) {
 }
 
 TEST(Limits, TheFileSizeLimitInATerminal) {
+  REQUIRE_TOOL("tmux");
   TempDir dir;
   std::string output;
   write_numbered_lines(dir, 60, output);
@@ -215,6 +219,7 @@ TEST(Limits, TheFileSizeLimitInATerminal) {
 // has job control, as an interactive one has, and brings the job back with
 // fg once the test says so.
 TEST(JobControl, AStopGivesTheTerminalBackAndTheContinueTakesItAgain) {
+  REQUIRE_TOOL("tmux");
   TempDir dir;
   LiveInput input(dir);
   ASSERT_EQ(::mkfifo((dir / "go.fif").c_str(), 0600), 0);
@@ -254,6 +259,7 @@ TEST(JobControl, AStopGivesTheTerminalBackAndTheContinueTakesItAgain) {
 // A job in the background of an interactive shell leaves the terminal's
 // modes and keys alone and runs to its end, in stream mode and drawing.
 TEST(JobControl, ABackgroundRunRunsToItsEnd) {
+  REQUIRE_TOOL("tmux");
   for (std::string redirect : {" > log.txt", ""}) {
     SCOPED_TRACE(redirect);
     // A folder each: a pane's files tell when its run has ended.

@@ -55,6 +55,7 @@ std::vector<std::string> finish_rows() {
 }
 
 TEST(Screens, WorkAndFinishScreenOfAnOrdinaryRun) {
+  REQUIRE_TOOL("tmux");
   TempDir dir;
   dir.write("in.txt", "  first line  \r\nsecond\r\n");
   TmuxPane pane(dir, glem2_command({"in.txt", "out.txt"}));
@@ -72,6 +73,7 @@ TEST(Screens, WorkAndFinishScreenOfAnOrdinaryRun) {
 }
 
 TEST(Screens, TheErrorLineComesBelowTheFinishScreen) {
+  REQUIRE_TOOL("tmux");
   TempDir dir;
   TmuxPane pane(dir, glem2_command({"nosuch.txt", "out.txt"}));
   ASSERT_EQ(pane.wait_for_exit(), 53);
@@ -83,6 +85,7 @@ TEST(Screens, TheErrorLineComesBelowTheFinishScreen) {
 }
 
 TEST(Screens, TheWarningStandsOnRow13OfTheFinishScreen) {
+  REQUIRE_TOOL("tmux");
   TempDir dir;
   dir.write("in.txt", std::string(79, 'w') + "\r\n");
   TmuxPane pane(dir, glem2_command({"in.txt", "out.txt", "2"}));
@@ -92,6 +95,7 @@ TEST(Screens, TheWarningStandsOnRow13OfTheFinishScreen) {
 }
 
 TEST(Screens, ARawLineOf80LeavesItsLastCharacterInColumn80) {
+  REQUIRE_TOOL("tmux");
   TempDir dir;
   dir.write("in.txt", std::string(79, 'a') + "Z\r\n");
   TmuxPane pane(dir, glem2_command({"in.txt", "out.txt"}));
@@ -102,6 +106,7 @@ TEST(Screens, ARawLineOf80LeavesItsLastCharacterInColumn80) {
 }
 
 TEST(Screens, UsageScreen) {
+  REQUIRE_TOOL("tmux");
   TempDir dir;
   TmuxPane pane(dir, glem2_command({}));
   ASSERT_EQ(pane.wait_for_exit(), 0);
@@ -142,6 +147,7 @@ TEST(Screens, UsageScreen) {
 }
 
 TEST(Screens, RawLinesOfEightyAndEightyOneCharacters) {
+  REQUIRE_TOOL("tmux");
   LiveRun run;
   auto& [dir, input, pane] = run;
   input.send(std::string(80, 'e') + "\r\n");
@@ -162,6 +168,7 @@ TEST(Screens, RawLinesOfEightyAndEightyOneCharacters) {
 }
 
 TEST(Screens, ControlCodesInARawLine) {
+  REQUIRE_TOOL("tmux");
   LiveRun run;
   auto& [dir, input, pane] = run;
   input.send("a\tb\nsecond\r\n");
@@ -182,6 +189,7 @@ TEST(Screens, ControlCodesInARawLine) {
 }
 
 TEST(Screens, EscapeSequencesInTheInputAreShownNotObeyed) {
+  REQUIRE_TOOL("tmux");
   LiveRun run;
   auto& [dir, input, pane] = run;
   input.send("\x1b[2J\x1b[H\x1b]0;owned\x1b\\\x1b[?1049h\r\n");
@@ -193,6 +201,7 @@ TEST(Screens, EscapeSequencesInTheInputAreShownNotObeyed) {
 }
 
 TEST(Screens, AResizedTerminalIsDrawnAgainFromTheModel) {
+  REQUIRE_TOOL("tmux");
   LiveRun run;
   auto& [dir, input, pane] = run;
   pane.resize(60, 20);
@@ -207,6 +216,7 @@ TEST(Screens, AResizedTerminalIsDrawnAgainFromTheModel) {
 }
 
 TEST(Screens, AGrownTerminalShowsNothingStale) {
+  REQUIRE_TOOL("tmux");
   // Lines in the terminal's history, which a taller pane brings back above
   // the screen, moving its rows down.
   TempDir dir;
@@ -241,6 +251,7 @@ TEST(Screens, AGrownTerminalShowsNothingStale) {
 }
 
 TEST(Screens, TextOnTheTerminalMovesUpWithTheEcho) {
+  REQUIRE_TOOL("tmux");
   TempDir dir;
   std::string before;
   for (int i = 1; i <= 20; ++i) before += "echo earlier" + std::to_string(i) + "; ";
