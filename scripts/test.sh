@@ -39,10 +39,13 @@ if ((${#missing[@]})); then
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-# The tests leave the machine as they found it: nothing new in the
-# temporary directory, nothing new in the tree.
-temp=${TMPDIR:-/tmp}
-temp_before=$(ls -A "$temp" | sort)
+# The tests leave the machine as they found it: they run with a temporary
+# directory of their own, which must be empty at the end, and nothing new
+# in the tree. (The folder's name has the 8.3 form that absolute names in
+# the tests need.)
+temp=$(mktemp -d "${TMPDIR:-/tmp}/gtXXXXXX")
+export TMPDIR=$temp
+trap 'rm -rf "$temp"' EXIT
 tree_before=$(git status --porcelain 2>/dev/null || true)
 
 jobs=$(nproc)
@@ -56,10 +59,9 @@ for preset in default clang sanitize tsan scalar fuzz; do
   ctest --preset "$preset" -j "$jobs"
 done
 
-temp_after=$(ls -A "$temp" | sort)
-left=$(comm -13 <(echo "$temp_before") <(echo "$temp_after"))
+left=$(ls -A "$temp")
 if [ -n "$left" ]; then
-  echo "the tests left these in $temp:" >&2
+  echo "the tests left these in their temporary directory:" >&2
   echo "$left" >&2
   exit 1
 fi
