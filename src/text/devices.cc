@@ -244,6 +244,8 @@ std::unique_ptr<OpenFile> open_reserved(ReservedName name, const std::string& no
     steps.fs().close(opened.handle);
     throw RunError(err::kDeviceIoError);
   }
+  // What goes to NUL goes nowhere; it needs no call to get there.
+  file->discards = name == ReservedName::kNul && mode == FileMode::kWriting;
   return file;
 }
 

@@ -232,16 +232,26 @@ void LineWriter::put(int number, OpenFile& file, std::string_view bytes) {
     // The screen and the console take their bytes as they come.
     io_.write(file, bytes.data(), bytes.size());
   } else {
-    // A character device: one byte at a time through its one-byte buffer.
-    for (char c : bytes) {
-      if (c == kCtrlZ) continue;
-      if (file.fill == file.buffer.size()) block_write(number, file);
-      file.buffer[file.fill++] = c;
-    }
+    send_to_device(number, file, bytes);
   }
   if (file.width < kDiskWidth) {
     for (char c : bytes) file.column = (c == '\r' || c == '\n') ? 0 : file.column + 1;
   }
+}
+
+// A character device has no buffer: each write call's bytes go out at
+// once, in one transfer, nothing held back; a Ctrl-Z is dropped. NUL takes
+// them without a call.
+void LineWriter::send_to_device(int number, OpenFile& file, std::string_view bytes) {
+  if (file.discards) return;
+  std::string kept;
+  if (bytes.find(kCtrlZ) != std::string_view::npos) {
+    kept.assign(bytes);
+    kept.erase(std::remove(kept.begin(), kept.end(), kCtrlZ), kept.end());
+    bytes = kept;
+  }
+  if (bytes.empty()) return;
+  check_sent(number, file, bytes.size(), io_.write(file, bytes.data(), bytes.size()));
 }
 
 int LineWriter::column_of(const OpenFile& file) const {
@@ -258,10 +268,6 @@ void LineWriter::write_line_end(int number, OpenFile& file) {
     return;
   }
   put(number, file, line_end_of(file.kind));
-  // A device gets each line as soon as it is complete.
-  if (file.char_device && file.fill > 0 && steps_.table().find(number) == &file) {
-    block_write(number, file);
-  }
 }
 
 std::size_t LineWriter::spaces_for(const OpenFile& file, int count) {

@@ -80,6 +80,7 @@ class LineWriter {
   void meet_late_failure(OpenFile& file, const host::LateWrites& late);
   void forget_late_file();
   void write_line_end(int number, OpenFile& file);
+  void send_to_device(int number, OpenFile& file, std::string_view bytes);
   int column_of(const OpenFile& file) const;
 
   std::string created_path(const std::string& normalized_name, const std::string& path) const;

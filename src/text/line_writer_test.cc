@@ -294,6 +294,31 @@ TEST(WriteMarginLine, GivesTheBytesOfItsThreeSteps) {
   EXPECT_EQ(error_of([&] { t.writer.write_margin_line(7, 3, "x"); }), 52);
 }
 
+// A character device has no buffer: each write call of the run goes out as
+// one transfer of all its bytes, at once, without its Ctrl-Z; NUL takes
+// them without a call.
+TEST(Devices, EachWriteCallIsOneTransferAndNulNone) {
+  TextFixture t;
+  t.fs.add_directory("/dev");
+  t.fs.add_char_device("/dev/out");
+  t.fs.add_char_device("/dev/null");
+  t.writer.create_for_writing("/dev/out", 2);
+  t.writer.write_margin_line(2, 3,
+                             "a\x1a"
+                             "bc");
+  EXPECT_EQ(t.fs.writes, 3) << "the margin, the line and its CR LF";
+  EXPECT_EQ(t.fs.content("/dev/out"), "   abc\r\n") << "all there, nothing held";
+  t.writer.write_text(2, std::string(1000, 'x'), false);
+  EXPECT_EQ(t.fs.writes, 4);
+  EXPECT_EQ(t.fs.content("/dev/out").size(), 1008u);
+  t.writer.close_files({2});
+  int before = t.fs.writes;
+  t.writer.create_for_writing("NUL", 2);
+  for (int i = 0; i < 100; ++i) t.writer.write_margin_line(2, 5, "gone");
+  t.writer.close_files({2});
+  EXPECT_EQ(t.fs.writes, before);
+}
+
 TEST(Devices, ScreenPrinterAndConsole) {
   TextFixture t;
   t.screen.clear();

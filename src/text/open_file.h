@@ -32,6 +32,7 @@ struct OpenFile {
   bool end_of_data = false;
   bool char_device = false;
   bool empty_at_first_write = false;
+  bool discards = false;        // NUL: what is written goes nowhere, without a call
   std::string normalized_name;  // disk files only
   int handle = -1;              // the host's handle, for the host backend
   host::FileIdentity identity;
