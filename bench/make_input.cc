@@ -1,6 +1,7 @@
 // Writes a deterministic benchmark input and the output that glem2 must
 // make of it: CR LF lines with leading and trailing spaces, tabs, blank
-// lines and some lines longer than 80 characters.
+// lines and some lines longer than 80 characters, or, with "short", lines
+// of a few words.
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -25,9 +26,11 @@ class Random {
 const char* const kWords[] = {"the",  "quick",  "brown",  "fox",  "jumps", "over", "lazy", "dog",
                               "glem", "margin", "screen", "line", "text",  "file", "tab",  "space"};
 
-std::string body(Random& random) {
+std::string body(Random& random, bool short_lines) {
   if (random.below(20) == 0) return "";
-  int words = random.below(13) == 0 ? 15 + random.below(12) : 1 + random.below(14);
+  int words = short_lines               ? 1 + random.below(5)
+              : random.below(13) == 0 ? 15 + random.below(12)
+                                      : 1 + random.below(14);
   std::string text = random.below(10) == 0 ? "\t" : "";
   for (int i = 0; i < words; ++i) {
     if (i != 0) text += random.below(15) == 0 ? "\t" : " ";
@@ -39,10 +42,12 @@ std::string body(Random& random) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5) {
-    std::cerr << "usage: make_input BYTES MARGIN INPUT REFERENCE\n";
+  if (argc != 5 && !(argc == 6 && std::string(argv[5]) == "short")) {
+    std::cerr << "usage: make_input BYTES MARGIN INPUT REFERENCE [short]\n";
     return 2;
   }
+  // short: lines of one to five words, under 40 bytes on average.
+  bool short_lines = argc == 6;
   long long size = std::atoll(argv[1]);
   int margin = std::atoi(argv[2]);
   std::ofstream input(argv[3], std::ios::binary);
@@ -51,7 +56,7 @@ int main(int argc, char** argv) {
   std::string spaces(static_cast<std::size_t>(margin % 255), ' ');
   long long written = 0;
   while (written < size) {
-    std::string clean = body(random);
+    std::string clean = body(random, short_lines);
     std::string line =
         std::string(random.below(7), ' ') + clean + std::string(random.below(5), ' ');
     if (clean.empty() && random.below(2) == 0) line = std::string(random.below(30), ' ');

@@ -1,28 +1,38 @@
 #!/usr/bin/env bash
-# Times glem2 against its peers on inputs this script makes itself, side by
-# side and alternating, and checks the targets:
-#   - stream mode at most 1.5 times as long as dd bs=512 (150 MB);
-#   - console mode (in an 80x25 tmux pane) at most 1.25 times stream mode;
-#   - peak memory flat (1 MB against 150 MB within 10 %) and below 8 MiB;
-#   - time per MB at 1, 20 and 150 MB within 25 % of each other.
-# Every command's output is checked against the script's own reference.
+# Times glem2 against the floor that its 512-byte blocks set, and against
+# peer tools, side by side and alternating, on inputs this script makes
+# itself, and checks the targets:
+#   - stream mode and console mode (in an 80x25 tmux pane) at most 1.1 times
+#     the floor, on an input of mixed lines and on one of short lines; the
+#     floor is the slower of a pass of 512-byte reads alone and a pass of
+#     512-byte writes alone of the output's size;
+#   - output to NUL at most 1.2 times the stream run to a disk file;
+#   - a 1 MB run at most 1.2 times dd bs=512 on the same file;
+#   - peak memory flat (150 MB against 1 MB within 10 %) and below 8 MiB;
+#   - the 1.5 GB run within 1.1 times the time per MB of the 150 MB run.
+# Every output is checked against the script's own reference.
 #
 #   bench/run.sh            the whole run; writes bench/results.md and
 #                           bench/throughput.png
-#   bench/run.sh --check    only the byte-identity check on the 1 MB input
+#   bench/run.sh --check    only the byte-identity check on a 1 MB input
+#
+# ROUNDS (5), SIZE_MB (150) and SCALE_MB (1500; 0 leaves the scaling run
+# out) change the run; TMPDIR chooses where the files go.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 check_only=false
 [ "${1:-}" = "--check" ] && check_only=true
 rounds=${ROUNDS:-5}
-sizes=${SIZES:-"1 20 150"}
+size=${SIZE_MB:-150}
+scale=${SCALE_MB:-1500}
 margin=3
 build=${BUILD_DIR:-$root/build}
 
 need=()
-command -v tmux >/dev/null || need+=(tmux)
+$check_only || command -v tmux >/dev/null || need+=(tmux)
 $check_only || command -v gnuplot >/dev/null || need+=(gnuplot-nox)
 if ((${#need[@]})); then
+  echo "bench/run.sh: installing with apt-get: ${need[*]}"
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update >/dev/null
@@ -37,22 +47,23 @@ glem2="$build/glem2"
 run_timed="$build/bench/run_timed"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/g2bench.XXXXXX")
-socket="g2bench$$"
+socket="$work/tmux.sock"
 cleanup() {
-  tmux -L "$socket" kill-server 2>/dev/null || true
+  tmux -S "$socket" kill-server 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 cd "$work"
 
-make_input() {  # size in MB
-  "$build/bench/make_input" $(($1 * 1000000)) "$margin" "in$1.txt" "ref$1.txt"
+make_input() {  # name megabytes [short]
+  "$build/bench/make_input" $(($2 * 1000000)) "$margin" "$1.txt" "$1.ref" ${3:-}
 }
 
 if $check_only; then
-  make_input 1
-  "$glem2" in1.txt out.txt "$margin" >/dev/null
-  if cmp -s out.txt ref1.txt; then
+  make_input small 1
+  "$glem2" small.txt out.txt "$margin" >/dev/null
+  "$glem2" small.txt NUL "$margin" >/dev/null
+  if cmp -s out.txt small.ref; then
     echo "bench check: glem2's output of the 1 MB input is byte-identical to the reference"
     exit 0
   fi
@@ -71,106 +82,140 @@ timed() {  # output-file stdout-file command...
 }
 
 # glem2 in console mode: in an 80x25 tmux pane, timed inside the pane.
-console_run() {  # size
+console_run() {  # input
   rm -f pane.txt console.out
   sync
-  tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
-    "env LANG=C.UTF-8 bash -c '$run_timed /dev/tty $glem2 in$1.txt console.out $margin > pane.txt; tmux -L $socket wait-for -S ran'"
-  tmux -L "$socket" wait-for ran
-  tmux -L "$socket" kill-server 2>/dev/null || true
+  tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 25 \
+    "env LANG=C.UTF-8 bash -c '$run_timed /dev/tty $glem2 $1.txt console.out $margin > pane.txt; tmux -S $socket wait-for -S ran'"
+  tmux -S "$socket" wait-for ran
+  tmux -S "$socket" kill-server 2>/dev/null || true
   cat pane.txt
 }
 
-run_tool() {  # tool size
-  local in="in$2.txt"
+run_tool() {  # tool input
+  local in="$2.txt"
+  local blocks=$(( ($(stat -c %s "$2.ref") + 511) / 512 ))
   case "$1" in
     glem2) timed glem2.out /dev/null "$glem2" "$in" glem2.out "$margin" ;;
     glem2-console) console_run "$2" ;;
+    glem2-nul) timed nul.out /dev/null "$glem2" "$in" NUL "$margin" ;;
+    read-pass) timed none /dev/null dd if="$in" of=/dev/null bs=512 status=none ;;
+    write-pass) timed write.out /dev/null dd if=/dev/zero of=write.out bs=512 count="$blocks" status=none ;;
     dd) timed dd.out /dev/null dd if="$in" of=dd.out bs=512 status=none ;;
-    cat) timed cat.out cat.out cat "$in" ;;
     sed) LC_ALL=C timed sed.out sed.out sed -e 's/^ *//' -e 's/ *\r$/\r/' -e 's/^/   /' "$in" ;;
     awk) LC_ALL=C timed awk.out awk.out awk '{ sub(/\r$/, ""); sub(/^ +/, ""); sub(/ +$/, ""); printf "   %s\r\n", $0 }' "$in" ;;
   esac
 }
 
-tools="glem2 glem2-console dd cat sed awk"
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+check_outputs() {  # input
+  for out in glem2.out console.out sed.out awk.out; do
+    cmp -s "$out" "$1.ref" || { echo "FAIL: $out differs from the reference for $1" >&2; exit 1; }
+  done
+  cmp -s dd.out "$1.txt"
+}
 
+median() { sort -n | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+tools="glem2 glem2-console glem2-nul read-pass write-pass dd sed awk"
 : >results.txt
-for size in $sizes; do
-  make_input "$size"
+for input in mixed short; do
+  make_input "$input" "$size" $([ "$input" = short ] && echo short)
   for round in $(seq "$rounds"); do
     for tool in $tools; do
-      echo "$size $tool $(run_tool "$tool" "$size")" >>results.txt
+      echo "$input $tool $(run_tool "$tool" "$input")" >>results.txt
     done
   done
-  for out in glem2.out console.out sed.out awk.out; do
-    cmp -s "$out" "ref$size.txt" || { echo "FAIL: $out differs from the reference at $size MB" >&2; exit 1; }
-  done
-  cmp -s dd.out "in$size.txt" && cmp -s cat.out "in$size.txt"
-  rm -f "in$size.txt" "ref$size.txt" ./*.out
+  check_outputs "$input"
+  rm -f "$input.txt" "$input.ref" ./*.out
 done
+# The fixed cost of a small file, against dd on the same file.
+make_input small 1
+for round in $(seq $((rounds * 4))); do
+  for tool in glem2 dd; do echo "small $tool $(run_tool "$tool" small)" >>results.txt; done
+done
+cmp -s glem2.out small.ref
+rm -f small.* ./*.out
+if [ "$scale" -gt 0 ]; then
+  make_input scaled "$scale"
+  for round in $(seq 3); do echo "scaled glem2 $(run_tool glem2 scaled)" >>results.txt; done
+  cmp -s glem2.out scaled.ref || { echo "FAIL: the $scale MB output differs" >&2; exit 1; }
+  rm -f scaled.* ./*.out
+fi
 
 seconds() { awk -v s="$1" -v t="$2" '$1 == s && $2 == t { print $3 }' results.txt | median; }
 memory() { awk -v s="$1" -v t="$2" '$1 == s && $2 == t { print $4 }' results.txt | sort -n | tail -n 1; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+at_most() { awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l) ? "met" : "MISSED" }'; }
+slower() { awk -v a="$1" -v b="$2" 'BEGIN { print (a > b) ? a : b }'; }
+megabytes() { case "$1" in small) echo 1 ;; scaled) echo "$scale" ;; *) echo "$size" ;; esac; }
 
 machine="$(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), $(df -T "$work" | awk 'NR == 2 { print $2 }') file system"
 {
-  echo "Machine: $machine; $rounds rounds, medians."
+  echo "Machine: $machine; $rounds rounds, medians. Inputs of $size MB: mixed lines"
+  echo "(about 49 bytes a line) and short lines (about 21 bytes a line)."
   echo
   echo "| input | tool | median s | MB/s | peak memory KiB |"
   echo "|---|---|---|---|---|"
-  for size in $sizes; do
+  for input in mixed short small scaled; do
     for tool in $tools; do
-      s=$(seconds "$size" "$tool")
-      echo "| $size MB | $tool | $s | $(awk -v s="$s" -v m="$size" 'BEGIN { printf "%.0f", m / s }') | $(memory "$size" "$tool") |"
+      s=$(seconds "$input" "$tool")
+      [ -n "$s" ] || continue
+      mb=$(megabytes "$input")
+      echo "| $input ($mb MB) | $tool | $s | $(awk -v s="$s" -v m="$mb" 'BEGIN { printf "%.0f", m / s }') | $(memory "$input" "$tool") |"
     done
   done
 } >table.md
 
-big=$(echo "$sizes" | awk '{ print $NF }')
-small=$(echo "$sizes" | awk '{ print $1 }')
-stream=$(seconds "$big" glem2)
-console=$(seconds "$big" glem2-console)
-dd_time=$(seconds "$big" dd)
-verdict() { awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l) ? "met" : "MISSED" }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-per_mb=$(for size in $sizes; do awk -v s="$(seconds "$size" glem2)" -v m="$size" 'BEGIN { print s / m }'; done)
-spread=$(echo "$per_mb" | sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END { printf "%.2f", hi / lo }')
-mem_small=$(memory "$small" glem2)
-mem_big=$(memory "$big" glem2)
-mem_ratio=$(ratio "$mem_big" "$mem_small")
 {
   echo
-  echo "| target ($big MB unless said) | figure | limit | verdict |"
+  echo "| target | figure | limit | verdict |"
   echo "|---|---|---|---|"
-  echo "| stream mode / dd bs=512 | $(ratio "$stream" "$dd_time") | 1.50 | $(verdict "$(ratio "$stream" "$dd_time")" 1.5) |"
-  echo "| console mode / stream mode | $(ratio "$console" "$stream") | 1.25 | $(verdict "$(ratio "$console" "$stream")" 1.25) |"
-  echo "| sed / stream mode | $(ratio "$(seconds "$big" sed)" "$stream") | at least 5 | $(awk -v r="$(ratio "$(seconds "$big" sed)" "$stream")" 'BEGIN { print (r >= 5) ? "met" : "MISSED" }') |"
-  echo "| awk / stream mode | $(ratio "$(seconds "$big" awk)" "$stream") | at least 5 | $(awk -v r="$(ratio "$(seconds "$big" awk)" "$stream")" 'BEGIN { print (r >= 5) ? "met" : "MISSED" }') |"
-  echo "| peak memory $big MB / $small MB | $mem_ratio | 1.10 | $(verdict "$mem_ratio" 1.10) |"
-  echo "| peak memory KiB | $mem_big | 8192 | $(verdict "$mem_big" 8192) |"
-  echo "| slowest / fastest time per MB ($sizes MB) | $spread | 1.25 | $(verdict "$spread" 1.25) |"
+  for input in mixed short; do
+    floor=$(slower "$(seconds "$input" read-pass)" "$(seconds "$input" write-pass)")
+    r=$(ratio "$(seconds "$input" glem2)" "$floor")
+    echo "| stream mode / floor, $input lines | $r | 1.10 | $(at_most "$r" 1.10) |"
+    r=$(ratio "$(seconds "$input" glem2-console)" "$floor")
+    echo "| console mode / floor, $input lines | $r | 1.10 | $(at_most "$r" 1.10) |"
+    r=$(ratio "$(seconds "$input" glem2-nul)" "$(seconds "$input" glem2)")
+    echo "| output to NUL / stream mode to a file, $input lines | $r | 1.20 | $(at_most "$r" 1.20) |"
+  done
+  r=$(ratio "$(seconds small glem2)" "$(seconds small dd)")
+  echo "| 1 MB run / dd bs=512 on it | $r | 1.20 | $(at_most "$r" 1.20) |"
+  mem_small=$(memory small glem2)
+  mem_big=$(memory mixed glem2)
+  r=$(ratio "$mem_big" "$mem_small")
+  echo "| peak memory $size MB / 1 MB | $r | 1.10 | $(at_most "$r" 1.10) |"
+  echo "| peak memory KiB | $mem_big | 8192 | $(at_most "$mem_big" 8192) |"
+  if [ "$scale" -gt 0 ]; then
+    per_big=$(awk -v s="$(seconds scaled glem2)" -v m="$scale" 'BEGIN { print s / m }')
+    per_size=$(awk -v s="$(seconds mixed glem2)" -v m="$size" 'BEGIN { print s / m }')
+    r=$(ratio "$per_big" "$per_size")
+    echo "| time per MB, $scale MB / $size MB | $r | 1.10 | $(at_most "$r" 1.10) |"
+    echo "| peak memory KiB, $scale MB | $(memory scaled glem2) | 8192 | $(at_most "$(memory scaled glem2)" 8192) |"
+  fi
 } >>table.md
 cat table.md
 cp table.md "$root/bench/results.md"
 
-# Throughput against input size, one line per tool.
-for tool in $tools; do
-  for size in $sizes; do echo "$size $(awk -v s="$(seconds "$size" "$tool")" -v m="$size" 'BEGIN { print m / s }')"; done >"plot-$tool.dat"
-  echo >>"plot-$tool.dat"
+# Time against the floor, one bar group per input.
+for input in mixed short; do
+  floor=$(slower "$(seconds "$input" read-pass)" "$(seconds "$input" write-pass)")
+  for tool in $tools; do
+    echo "$tool $(ratio "$(seconds "$input" "$tool")" "$floor")"
+  done >"bars-$input.dat"
 done
-plots=""
-for tool in $tools; do plots="$plots${plots:+, }'plot-$tool.dat' using 1:2 with linespoints title '$tool'"; done
 gnuplot <<PLOT
 set terminal pngcairo size 800,500
 set output '$root/bench/throughput.png'
-set title 'Throughput against input size (median of $rounds rounds)'
-set xlabel 'input size (MB)'
-set ylabel 'MB/s'
-set logscale x
-set key outside right
-set grid
-plot $plots
+set title 'Time against the floor of 512-byte reads or writes ($size MB, median of $rounds rounds)'
+set ylabel 'time / floor'
+set style data histograms
+set style histogram clustered gap 1
+set style fill solid 0.8 border -1
+set xtics rotate by -30
+set logscale y
+set grid ytics
+set key top left
+plot 'bars-mixed.dat' using 2:xtic(1) title 'mixed lines', 'bars-short.dat' using 2 title 'short lines'
 PLOT
 grep -q MISSED table.md && exit 1 || exit 0
