@@ -6,7 +6,8 @@
 #     the floor, on an input of mixed lines and on one of short lines; the
 #     floor is the slower of a pass of 512-byte reads alone and a pass of
 #     512-byte writes alone of the output's size;
-#   - output to NUL at most 1.2 times the stream run to a disk file;
+#   - output to NUL at most 1.2 times the stream run to a disk file, and to
+#     SCRN: and CONS: at most 1.2 times the console run to a disk file;
 #   - a 1 MB run at most 1.2 times dd bs=512 on the same file;
 #   - peak memory flat (150 MB against 1 MB within 10 %) and below 8 MiB;
 #   - the 1.5 GB run within 1.1 times the time per MB of the 150 MB run.
@@ -82,11 +83,12 @@ timed() {  # output-file stdout-file command...
 }
 
 # glem2 in console mode: in an 80x25 tmux pane, timed inside the pane.
-console_run() {  # input
-  rm -f pane.txt console.out
+console_run() {  # input [output]
+  rm -f pane.txt
+  [ -n "${2:-}" ] || rm -f console.out
   sync
   tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 25 \
-    "env LANG=C.UTF-8 bash -c '$run_timed /dev/tty $glem2 $1.txt console.out $margin > pane.txt; tmux -S $socket wait-for -S ran'"
+    "env LANG=C.UTF-8 bash -c '$run_timed /dev/tty $glem2 $1.txt ${2:-console.out} $margin > pane.txt; tmux -S $socket wait-for -S ran'"
   tmux -S "$socket" wait-for ran
   tmux -S "$socket" kill-server 2>/dev/null || true
   cat pane.txt
@@ -98,6 +100,8 @@ run_tool() {  # tool input
   case "$1" in
     glem2) timed glem2.out /dev/null "$glem2" "$in" glem2.out "$margin" ;;
     glem2-console) console_run "$2" ;;
+    glem2-scrn) console_run "$2" SCRN: ;;
+    glem2-cons) console_run "$2" CONS: ;;
     glem2-nul) timed nul.out /dev/null "$glem2" "$in" NUL "$margin" ;;
     read-pass) timed none /dev/null dd if="$in" of=/dev/null bs=512 status=none ;;
     write-pass) timed write.out /dev/null dd if=/dev/zero of=write.out bs=512 count="$blocks" status=none ;;
@@ -116,7 +120,7 @@ check_outputs() {  # input
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-tools="glem2 glem2-console glem2-nul read-pass write-pass dd sed awk"
+tools="glem2 glem2-console glem2-scrn glem2-cons glem2-nul read-pass write-pass dd sed awk"
 : >results.txt
 for input in mixed short; do
   make_input "$input" "$size" $([ "$input" = short ] && echo short)
@@ -178,6 +182,10 @@ machine="$(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cp
     echo "| console mode / floor, $input lines | $r | 1.10 | $(at_most "$r" 1.10) |"
     r=$(ratio "$(seconds "$input" glem2-nul)" "$(seconds "$input" glem2)")
     echo "| output to NUL / stream mode to a file, $input lines | $r | 1.20 | $(at_most "$r" 1.20) |"
+    for device in scrn cons; do
+      r=$(ratio "$(seconds "$input" "glem2-$device")" "$(seconds "$input" glem2-console)")
+      echo "| output to ${device^^}: / console mode to a file, $input lines | $r | 1.20 | $(at_most "$r" 1.20) |"
+    done
   done
   r=$(ratio "$(seconds small glem2)" "$(seconds small dd)")
   echo "| 1 MB run / dd bs=512 on it | $r | 1.20 | $(at_most "$r" 1.20) |"

@@ -57,18 +57,28 @@ void Renderer::begin() {
   set_emergency_sequence(restore_sequence());
 }
 
+// The scrolls since the last frame wait, in their order, as runs of one
+// kind; the next frame replays them before it draws the cells.
 void Renderer::before_scroll(ScrollKind kind) {
-  if (pending_scrolls_ > 0 && kind != pending_kind_) refresh();
-  pending_kind_ = kind;
-  ++pending_scrolls_;
+  if (!pending_.empty() && pending_.back().kind == kind) {
+    ++pending_.back().count;
+    return;
+  }
+  // Scrolls of both kinds in turn (console output between raw lines) would
+  // make the list long; a frame now keeps it short.
+  if (pending_.size() >= kMostScrollRuns) refresh();
+  pending_.push_back({kind, 1});
 }
 
 void Renderer::emit_scrolls(std::string& out) {
-  if (pending_scrolls_ == 0) return;
-  int bottom = region_bottom(pending_kind_);
-  int count = std::min(pending_scrolls_, bottom);
-  pending_scrolls_ = 0;
-  bool whole = pending_kind_ == ScrollKind::kWhole;
+  for (const ScrollRun& run : pending_) emit_scroll_run(out, run);
+  pending_.clear();
+}
+
+void Renderer::emit_scroll_run(std::string& out, const ScrollRun& run) {
+  int bottom = region_bottom(run.kind);
+  int count = std::min(run.count, bottom);
+  bool whole = run.kind == ScrollKind::kWhole;
   if (whole) set_region(out, bottom);
   move_cursor(out, bottom, 1);
   out.append(static_cast<std::size_t>(count), '\n');
@@ -137,7 +147,7 @@ void Renderer::resize(int rows, int columns) {
   Cell blank;
   blank.known = true;
   std::fill(shadow_.begin(), shadow_.end(), blank);
-  pending_scrolls_ = 0;
+  pending_.clear();
   std::string out = "\x1b[r\x1b[m\x1b[H\x1b[2J";
   colours_reset_ = true;
   set_region(out, region_bottom(ScrollKind::kWindow));

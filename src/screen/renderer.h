@@ -32,11 +32,17 @@ class Renderer : public ScreenListener {
   void before_scroll(ScrollKind kind) override;
 
  private:
+  struct ScrollRun {
+    ScrollKind kind;
+    int count;
+  };
+
   int visible_rows() const;
   int visible_columns() const;
   int region_bottom(ScrollKind kind) const;
   void set_region(std::string& out, int bottom) const;
   void emit_scrolls(std::string& out);
+  void emit_scroll_run(std::string& out, const ScrollRun& run);
   void emit_cells(std::string& out);
   void emit_cursor(std::string& out) const;
   Cell& shadow(int row, int column);
@@ -47,8 +53,8 @@ class Renderer : public ScreenListener {
   int rows_;
   int columns_;
   std::vector<Cell> shadow_;  // what the terminal shows, as far as known
-  int pending_scrolls_ = 0;
-  ScrollKind pending_kind_ = ScrollKind::kWindow;
+  static constexpr std::size_t kMostScrollRuns = 256;
+  std::vector<ScrollRun> pending_;
   bool colours_reset_ = false;
   bool released_ = false;
   int shown_row_ = 0;

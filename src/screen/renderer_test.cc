@@ -147,6 +147,32 @@ TEST_F(RendererTest, ScrollsTheTerminalRowsWithTheModel) {
   EXPECT_EQ(terminal.row(25), "status line");
 }
 
+// Scrolls of the window and of the whole display in turn, as console
+// output between raw lines gives them, wait for one frame, which replays
+// them in order: the terminal ends as the model, and keeps what the run
+// never wrote where it has not scrolled away.
+TEST_F(RendererTest, ScrollsOfBothKindsInTurnWaitForOneFrame) {
+  terminal.put_text(1, "before the run");
+  screen.start_at(25, 1);
+  renderer.begin();
+  int flushes = terminal.flushes;
+  for (int i = 0; i < 30; ++i) {
+    screen.move_to(24, 1);
+    screen.print("raw " + std::to_string(i), true);
+    screen.teletype("copy " + std::to_string(i) + "\r\n");
+  }
+  EXPECT_EQ(terminal.flushes, flushes) << "no frame in between";
+  renderer.refresh();
+  for (int row = 1; row <= 25; ++row) {
+    std::string want;
+    for (int column = 1; column <= 80; ++column) {
+      want += static_cast<char>(screen.at(row, column).code);
+    }
+    want.erase(want.find_last_not_of(' ') + 1);
+    EXPECT_EQ(terminal.row(row), want) << row;
+  }
+}
+
 TEST_F(RendererTest, EscapeSequencesInTextsAreGlyphs) {
   screen.clear();
   screen.print("\x1b[2J\x1b]0;title\a", false);
