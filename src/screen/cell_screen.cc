@@ -10,6 +10,11 @@ namespace {
 
 constexpr int kTabWidth = 8;
 
+// The bytes a teletype acts on; every other byte is placed.
+bool teletype_acts_on(std::uint8_t code) {
+  return code == 7 || code == 8 || code == 10 || code == 13;
+}
+
 }  // namespace
 
 CellScreen::CellScreen(int width, int height, ByteSink& out)
@@ -271,9 +276,22 @@ void CellScreen::bell() {
 }
 
 void CellScreen::teletype(std::string_view bytes) {
-  for (char c : bytes) {
-    auto code = static_cast<std::uint8_t>(c);
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    auto code = static_cast<std::uint8_t>(bytes[at]);
     take_start_scroll();
+    if (!teletype_acts_on(code) && column_ <= width_) {
+      // A run of placed bytes goes into the row at once, up to its end.
+      std::size_t end = at + 1;
+      std::size_t room = static_cast<std::size_t>(width_ - column_ + 1);
+      while (end < bytes.size() && end - at < room &&
+             !teletype_acts_on(static_cast<std::uint8_t>(bytes[end]))) {
+        ++end;
+      }
+      set_cells(row_, column_, reinterpret_cast<const std::uint8_t*>(bytes.data() + at), end - at);
+      column_ += static_cast<int>(end - at);
+      at = end - 1;
+      continue;
+    }
     switch (code) {
       case 7:
         bell();

@@ -252,5 +252,32 @@ TEST_F(TextScreenTest, TheFastPathAndTheSlowPathGiveTheSameCells) {
   EXPECT_EQ(screen.column(), other.column());
 }
 
+// The console's teletype places runs of bytes at once; the cells, the
+// cursor and the bells are those of one byte at a time.
+TEST(Teletype, RunsGiveWhatOneByteAtATimeGives) {
+  std::mt19937 random(99);
+  static const char kBytes[] = {'a', 'b', ' ', '\r', '\n', '\b', '\a', '\t', '\x1b', '\xdb'};
+  for (int round = 0; round < 200; ++round) {
+    std::string text(random() % 400, 'x');
+    for (char& c : text) c = kBytes[random() % sizeof kBytes];
+    StringSink whole_out, bytes_out;
+    CellScreen whole(80, 25, whole_out), bytes(80, 25, bytes_out);
+    int row = 1 + static_cast<int>(random() % 25);
+    int column = 1 + static_cast<int>(random() % 80);
+    whole.start_at(row, column);
+    bytes.start_at(row, column);
+    whole.teletype(text);
+    for (char c : text) bytes.teletype(std::string(1, c));
+    ASSERT_EQ(whole.row(), bytes.row()) << round;
+    ASSERT_EQ(whole.column(), bytes.column()) << round;
+    EXPECT_EQ(whole_out.bytes(), bytes_out.bytes()) << round;
+    for (int r = 1; r <= 25; ++r) {
+      for (int c = 1; c <= 80; ++c) {
+        ASSERT_EQ(whole.at(r, c), bytes.at(r, c)) << round << " at " << r << "," << c;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace glem2
