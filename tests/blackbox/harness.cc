@@ -286,7 +286,11 @@ void LiveInput::close() {
   fd_ = -1;
 }
 
-LiveRun::LiveRun() : pane(dir, glem2_command({"in.fif", "out.txt"})) {
+int LiveRun::pid() const {
+  return pid_in(dir);
+}
+
+LiveRun::LiveRun() : pane(dir, glem2_command_telling_pid({"in.fif", "out.txt"})) {
   if (!pane.wait_for_text("Glemming")) ADD_FAILURE() << "the work screen never came";
 }
 
@@ -357,6 +361,11 @@ bool wait_until_read(int pid, std::uint64_t bytes, std::chrono::seconds limit) {
 
 bool wait_until_stopped(int pid, std::chrono::seconds limit) {
   return wait_for([&] { return state_of(pid) == 'T'; }, limit);
+}
+
+bool wait_until_held(int pid, std::chrono::seconds limit) {
+  std::string wchan = "/proc/" + std::to_string(pid) + "/wchan";
+  return wait_for([&] { return read_file(wchan).find("futex") != std::string::npos; }, limit);
 }
 
 TmuxPane::TmuxPane(const TempDir& dir, const std::string& command_line, int columns, int rows,

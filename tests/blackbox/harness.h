@@ -153,6 +153,8 @@ struct LiveRun {
   TempDir dir;
   LiveInput input{dir};
   TmuxPane pane;
+  // The process number of the run, which it writes to the file pid.
+  int pid() const;
 };
 
 // The shell command that runs glem2 with these arguments.
@@ -169,6 +171,9 @@ bool wait_until_read(int pid, std::uint64_t bytes,
 // Waits until the process is stopped (by a stop signal); false when the
 // limit passes first.
 bool wait_until_stopped(int pid, std::chrono::seconds limit = std::chrono::seconds(20));
+// Waits until the process's main thread waits on a lock, as the pause
+// holds it, rather than for input; false when the limit passes first.
+bool wait_until_held(int pid, std::chrono::seconds limit = std::chrono::seconds(20));
 
 // Every row of a stream of CR LF lines.
 std::string read_file(const std::filesystem::path& path);

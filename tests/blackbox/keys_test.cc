@@ -25,8 +25,8 @@ TEST(Keys, BreakWhileWaitingForTheKeyboard) {
   ASSERT_TRUE(pane.wait_for_text("Glemming"));
   pane.send_keys({"  first  line", "Enter"});
   ASSERT_TRUE(pane.wait_for_text("first  line"));
+  // The key thread takes the keys in their order: the break comes after.
   pane.send_keys({"half typed"});
-  std::this_thread::sleep_for(200ms);
   pane.send_keys({"C-c"});
   ASSERT_TRUE(pane.wait_for_text("Hit any key to return to system"));
   // The prompt's line end goes to row 25: the whole display is the
@@ -45,13 +45,13 @@ TEST(Keys, ThePauseHoldsTheRunUntilALetterThatGoesNowhere) {
   LiveRun run;
   auto& [dir, input, pane] = run;
   pane.send_keys({"C-s"});
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(wait_until_held(run.pid())) << "the pause holds the run";
   input.send("during the pause\r\n");
-  std::this_thread::sleep_for(500ms);
-  EXPECT_FALSE(pane.wait_for_text("during the pause", 0s)) << "the run stands still";
   pane.send_keys({"C-s"});  // ignored while the pause holds
-  std::this_thread::sleep_for(200ms);
-  EXPECT_FALSE(pane.wait_for_text("during the pause", 0s));
+  // A while in which a run that went on would show the line.
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(pane.wait_for_text("during the pause", 0s)) << "the run stands still";
+  EXPECT_TRUE(wait_until_held(run.pid(), 0s));
   pane.send_keys({"q"});
   EXPECT_TRUE(pane.wait_for_text("during the pause"));
   input.close();
@@ -64,12 +64,10 @@ TEST(Keys, TheLetterThatEndsAPauseDoesNotReachTheKeyboard) {
   TempDir dir;
   TmuxPane pane(dir, glem2_command({"kybd:", "out.txt"}));
   ASSERT_TRUE(pane.wait_for_text("Glemming"));
+  // The key thread takes the keys in their order, the pause's among them.
   pane.send_keys({"ab"});
-  std::this_thread::sleep_for(150ms);
   pane.send_keys({"C-s"});
-  std::this_thread::sleep_for(150ms);
   pane.send_keys({"q"});
-  std::this_thread::sleep_for(150ms);
   pane.send_keys({"c", "Enter"});
   ASSERT_TRUE(pane.wait_for_text("abc"));
   pane.send_keys({"C-c"});
@@ -84,8 +82,7 @@ TEST(Keys, TheBreakKeyDuringThePauseOnlyEndsIt) {
   LiveRun run;
   auto& [dir, input, pane] = run;
   pane.send_keys({"C-s"});
-  std::this_thread::sleep_for(200ms);
-  pane.send_keys({"C-c"});
+  pane.send_keys({"C-c"});  // taken after the pause: it only ends it
   input.send("still running\r\n");
   EXPECT_TRUE(pane.wait_for_text("still running"));
   input.close();
