@@ -19,8 +19,6 @@ bool teletype_acts_on(std::uint8_t code) {
 
 CellScreen::CellScreen(int width, int height, ByteSink& out)
     : TextScreen(width, height),
-      width_(width),
-      height_(height),
       out_(out),
       codes_(static_cast<std::size_t>(width) * height, ' '),
       attrs_(codes_.size(), kAttribute),

@@ -57,8 +57,6 @@ class CellScreen final : public TextScreen {
   [[gnu::noinline]] void mark_known(int slot, std::size_t at, std::size_t count);
   void note_if_known(int slot);
 
-  int width_;
-  int height_;
   ByteSink& out_;
   // The cells, a field to an array, so that a run of glyphs is three block
   // copies.

@@ -82,9 +82,10 @@ class TextScreen {
   bool echoing() const { return echo_; }
   ScreenListener& listener() { return *listener_; }
 
+  const int width_;
+  const int height_;
+
  private:
-  int width_;
-  int height_;
   ScreenListener* listener_ = quiet_listener();
   bool echo_ = false;
 
