@@ -188,6 +188,21 @@ struct StreamBreak {
 #endif
 };
 
+// The four codes a teletype acts on: bell, backspace, line feed and
+// carriage return.
+struct TeletypeControl {
+  static bool byte(unsigned char c) { return c == 7 || c == 8 || c == 10 || c == 13; }
+#if defined(GLEM2_VECTOR_SCANS)
+  static __m128i block(__m128i b) {
+    __m128i low =
+        _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(7)), _mm_cmpeq_epi8(b, _mm_set1_epi8(8)));
+    __m128i ends =
+        _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(10)), _mm_cmpeq_epi8(b, _mm_set1_epi8(13)));
+    return _mm_or_si128(low, ends);
+  }
+#endif
+};
+
 // The ten codes that act on the screen instead of showing a glyph: 7, 9 to
 // 13 and 28 to 31.
 struct ScreenControl {

@@ -61,6 +61,7 @@ TEST(ByteScanTest, AgreesWithAScanOfOneByteAtATime) {
     expect_same_first<Control>(text, from);
     expect_same_first<StreamBreak>(text, from);
     expect_same_first<ScreenControl>(text, from);
+    expect_same_first<TeletypeControl>(text, from);
     expect_same_first<NotSpace>(text, from);
 
     const char* last = end;
@@ -104,6 +105,8 @@ TEST(ByteScanTest, EachScanFollowsItsRuleForEveryByteValue) {
                c == 30 || c == 31;
       },
       'a');
+  expect_the_rule_for_every_byte<TeletypeControl>(
+      [](unsigned char c) { return c == 7 || c == 8 || c == 10 || c == 13; }, 'a');
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "screen/cell_screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/byte_scan.h"
 #include "base/run_error.h"
@@ -9,11 +10,6 @@ namespace glem2 {
 namespace {
 
 constexpr int kTabWidth = 8;
-
-// The bytes a teletype acts on; every other byte is placed.
-bool teletype_acts_on(std::uint8_t code) {
-  return code == 7 || code == 8 || code == 10 || code == 13;
-}
 
 }  // namespace
 
@@ -79,7 +75,9 @@ void CellScreen::blank_rows(int first, int last) {
 void CellScreen::scroll(ScrollKind kind) {
   listener().before_scroll(kind);
   int bottom = kind == ScrollKind::kWindow ? window_bottom() : height_;
-  std::rotate(row_slot_.begin(), row_slot_.begin() + 1, row_slot_.begin() + bottom);
+  int top = row_slot_[0];
+  std::memmove(row_slot_.data(), row_slot_.data() + 1, sizeof(int) * (bottom - 1));
+  row_slot_[bottom - 1] = top;
   blank_rows(bottom, bottom);
 }
 
@@ -205,6 +203,26 @@ void CellScreen::print_at_row(int row, std::string_view text, bool plain) {
   column_ = 1 + static_cast<int>(text.size());
 }
 
+bool CellScreen::print_short_line(std::size_t count, std::string_view text) {
+  auto width = static_cast<std::size_t>(width_);
+  const char* end = text.data() + text.size();
+  bool short_way = !echoing() && !start_scroll_ && count < width && text.size() <= width &&
+                   find_first<ScreenControl>(text.data(), end) == end;
+  if (!short_way) return false;
+  place_within_row(nullptr, count);
+  place_within_row(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  line_end();
+  return true;
+}
+
+// The fit rule, then the cells: a text no longer than a row never wraps.
+void CellScreen::place_within_row(const std::uint8_t* codes, std::size_t count) {
+  if (count == 0) return;
+  if (fit_needs_line_end(count, column_ - 1, width_)) line_end();
+  set_cells(row_, column_, codes, count);
+  column_ += static_cast<int>(count);
+}
+
 void CellScreen::print(std::string_view text, bool line_end_after) {
   echo(text, line_end_after);
   if (fit_needs_line_end(text.size(), column_ - 1, width_)) line_end();
@@ -274,47 +292,52 @@ void CellScreen::bell() {
 }
 
 void CellScreen::teletype(std::string_view bytes) {
-  for (std::size_t at = 0; at < bytes.size(); ++at) {
-    auto code = static_cast<std::uint8_t>(bytes[at]);
+  const char* at = bytes.data();
+  const char* end = at + bytes.size();
+  while (at != end) {
+    const char* code = find_first<TeletypeControl>(at, end);
+    teletype_glyphs(std::string_view(at, static_cast<std::size_t>(code - at)));
+    if (code == end) break;
+    teletype_act(static_cast<std::uint8_t>(*code));
+    at = code + 1;
+  }
+}
+
+// Placed bytes go into the row a run at a time, as one by one would: past
+// the last column the next byte starts a new line.
+void CellScreen::teletype_glyphs(std::string_view glyphs) {
+  while (!glyphs.empty()) {
     take_start_scroll();
-    if (!teletype_acts_on(code) && column_ <= width_) {
-      // A run of placed bytes goes into the row at once, up to its end.
-      std::size_t end = at + 1;
-      std::size_t room = static_cast<std::size_t>(width_ - column_ + 1);
-      while (end < bytes.size() && end - at < room &&
-             !teletype_acts_on(static_cast<std::uint8_t>(bytes[end]))) {
-        ++end;
+    if (column_ > width_) {
+      column_ = 1;
+      teletype_act(10);
+    }
+    std::size_t room = static_cast<std::size_t>(width_ - column_ + 1);
+    std::size_t take = std::min(room, glyphs.size());
+    set_cells(row_, column_, reinterpret_cast<const std::uint8_t*>(glyphs.data()), take);
+    column_ += static_cast<int>(take);
+    glyphs.remove_prefix(take);
+  }
+}
+
+void CellScreen::teletype_act(std::uint8_t code) {
+  take_start_scroll();
+  switch (code) {
+    case 7:
+      bell();
+      break;
+    case 8:
+      if (column_ > 1) column_ = std::min(column_, width_) - 1;
+      break;
+    case 13:
+      column_ = 1;
+      break;
+    default:  // the line feed
+      if (row_ < height_) {
+        ++row_;
+      } else {
+        scroll(ScrollKind::kWhole);
       }
-      set_cells(row_, column_, reinterpret_cast<const std::uint8_t*>(bytes.data() + at), end - at);
-      column_ += static_cast<int>(end - at);
-      at = end - 1;
-      continue;
-    }
-    switch (code) {
-      case 7:
-        bell();
-        break;
-      case 8:
-        if (column_ > 1) column_ = std::min(column_, width_) - 1;
-        break;
-      case 13:
-        column_ = 1;
-        break;
-      case 10:
-        if (row_ < height_) {
-          ++row_;
-        } else {
-          scroll(ScrollKind::kWhole);
-        }
-        break;
-      default:
-        if (column_ > width_) {
-          column_ = 1;
-          teletype("\n");
-        }
-        set_cells(row_, column_, &code, 1);
-        ++column_;
-    }
   }
 }
 

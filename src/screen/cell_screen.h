@@ -25,6 +25,7 @@ class CellScreen final : public TextScreen {
   void print_plain(std::string_view text) override;
   // A plain text that fits the row takes a short way.
   void print_at_row(int row, std::string_view text, bool plain) override;
+  bool print_short_line(std::size_t count, std::string_view text) override;
   void bell() override;
   void teletype(std::string_view bytes) override;
   int used_columns() const override { return column_ - 1; }
@@ -53,6 +54,9 @@ class CellScreen final : public TextScreen {
   [[gnu::always_inline]] void act_in_text(std::uint8_t code);
   [[gnu::always_inline]] void place_glyphs(std::string_view glyphs);
   [[gnu::noinline]] void place_wrapping(std::string_view glyphs);
+  void place_within_row(const std::uint8_t* codes, std::size_t count);
+  void teletype_glyphs(std::string_view glyphs);
+  void teletype_act(std::uint8_t code);
   void blank_rows(int first, int last);
   [[gnu::noinline]] void mark_known(int slot, std::size_t at, std::size_t count);
   void note_if_known(int slot);

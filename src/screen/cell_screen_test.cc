@@ -252,6 +252,56 @@ TEST_F(TextScreenTest, TheFastPathAndTheSlowPathGiveTheSameCells) {
   EXPECT_EQ(screen.column(), other.column());
 }
 
+void expect_same_screens(const CellScreen& a, const CellScreen& b, int round) {
+  ASSERT_EQ(a.row(), b.row()) << round;
+  ASSERT_EQ(a.column(), b.column()) << round;
+  for (int r = 1; r <= a.height(); ++r) {
+    for (int c = 1; c <= a.width(); ++c) {
+      ASSERT_EQ(a.at(r, c), b.at(r, c)) << round << " at " << r << "," << c;
+    }
+  }
+}
+
+// An output line takes the short way where it can; the cells and the
+// cursor are those of its three prints, wherever the line starts, also at
+// the pending column and on row 25. Where it cannot, it does nothing.
+TEST(ShortLine, GivesWhatItsThreePrintsGive) {
+  std::mt19937 random(5);
+  static const char kBytes[] = {'a', 'b', ' ', '\x01', '\xdb', '\t', '\r'};
+  int taken = 0;
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(random() % 90, 'x');
+    // Most texts are glyphs alone, as most lines are.
+    bool glyphs_only = random() % 4 != 0;
+    for (char& c : text) c = kBytes[random() % (glyphs_only ? 5 : sizeof kBytes)];
+    std::size_t count = random() % 85;
+    StringSink short_out, long_out, untouched_out;
+    CellScreen short_way(80, 25, short_out), long_way(80, 25, long_out),
+        untouched(80, 25, untouched_out);
+    int row = 1 + static_cast<int>(random() % 25);
+    int column = 1 + static_cast<int>(random() % 81);
+    for (CellScreen* screen : {&short_way, &long_way, &untouched}) {
+      screen->start_at(std::min(row, 24), 1);
+      screen->move_to(row, 1);
+      screen->print(std::string(static_cast<std::size_t>(column - 1), '-'), false);
+    }
+    long_way.print(std::string(count, ' '), false);
+    long_way.print(text, false);
+    long_way.print("", true);
+    bool glyphs = text.find_first_of("\t\r") == std::string::npos;
+    bool short_fits = glyphs && count < 80 && text.size() <= 80;
+    if (short_way.print_short_line(count, text)) {
+      ++taken;
+      EXPECT_TRUE(short_fits) << round;
+      expect_same_screens(short_way, long_way, round);
+    } else {
+      EXPECT_FALSE(short_fits) << round;
+      expect_same_screens(short_way, untouched, round);
+    }
+  }
+  EXPECT_GT(taken, 1000);
+}
+
 // The console's teletype places runs of bytes at once; the cells, the
 // cursor and the bells are those of one byte at a time.
 TEST(Teletype, RunsGiveWhatOneByteAtATimeGives) {

@@ -58,21 +58,25 @@ void Renderer::begin() {
 }
 
 // The scrolls since the last frame wait, in their order, as runs of one
-// kind; the next frame replays them before it draws the cells.
+// kind; the next frame replays them before it draws the cells. On the
+// terminal, once a scroll of the whole display has blanked the bottom row, a
+// further one brings a blank row into the window just as a window scroll
+// does: so the runs are at most three, window, whole once, window, however
+// the kinds take turns.
 void Renderer::before_scroll(ScrollKind kind) {
-  if (!pending_.empty() && pending_.back().kind == kind) {
+  if (whole_pending_) kind = ScrollKind::kWindow;
+  whole_pending_ = whole_pending_ || kind == ScrollKind::kWhole;
+  if (!pending_.empty() && pending_.back().kind == kind && kind == ScrollKind::kWindow) {
     ++pending_.back().count;
     return;
   }
-  // Scrolls of both kinds in turn (console output between raw lines) would
-  // make the list long; a frame now keeps it short.
-  if (pending_.size() >= kMostScrollRuns) refresh();
   pending_.push_back({kind, 1});
 }
 
 void Renderer::emit_scrolls(std::string& out) {
   for (const ScrollRun& run : pending_) emit_scroll_run(out, run);
   pending_.clear();
+  whole_pending_ = false;
 }
 
 void Renderer::emit_scroll_run(std::string& out, const ScrollRun& run) {
@@ -148,6 +152,7 @@ void Renderer::resize(int rows, int columns) {
   blank.known = true;
   std::fill(shadow_.begin(), shadow_.end(), blank);
   pending_.clear();
+  whole_pending_ = false;
   std::string out = "\x1b[r\x1b[m\x1b[H\x1b[2J";
   colours_reset_ = true;
   set_region(out, region_bottom(ScrollKind::kWindow));

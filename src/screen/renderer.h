@@ -53,8 +53,8 @@ class Renderer : public ScreenListener {
   int rows_;
   int columns_;
   std::vector<Cell> shadow_;  // what the terminal shows, as far as known
-  static constexpr std::size_t kMostScrollRuns = 256;
   std::vector<ScrollRun> pending_;
+  bool whole_pending_ = false;  // a scroll of the whole display waits
   bool colours_reset_ = false;
   bool released_ = false;
   int shown_row_ = 0;

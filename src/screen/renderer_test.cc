@@ -156,10 +156,10 @@ TEST_F(RendererTest, ScrollsOfBothKindsInTurnWaitForOneFrame) {
   screen.start_at(25, 1);
   renderer.begin();
   int flushes = terminal.flushes;
-  for (int i = 0; i < 30; ++i) {
+  for (int i = 0; i < 400; ++i) {
     screen.move_to(24, 1);
     screen.print("raw " + std::to_string(i), true);
-    screen.teletype("copy " + std::to_string(i) + "\r\n");
+    screen.teletype("\r\ncopy " + std::to_string(i) + "\r\n");
   }
   EXPECT_EQ(terminal.flushes, flushes) << "no frame in between";
   renderer.refresh();

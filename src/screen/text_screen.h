@@ -57,6 +57,14 @@ class TextScreen {
   // move_to(row, 1), then print_plain(text) when plain, else print(text,
   // false).
   virtual void print_at_row(int row, std::string_view text, bool plain) = 0;
+  // print of count spaces, then of the text, then print("", true), for a
+  // text of glyphs no longer than a row while nothing is echoed; anything
+  // else is left undone and gives false, for the caller to print the three.
+  virtual bool print_short_line(std::size_t count, std::string_view text) {
+    (void)count;
+    (void)text;
+    return false;
+  }
   virtual void bell() = 0;
   // A teletype's handling of bytes, used for console output on the screen.
   virtual void teletype(std::string_view bytes) = 0;

@@ -270,13 +270,16 @@ host::Transfer FileIo::read(OpenFile& file, char* bytes, std::size_t size) {
 
 void FileIo::to_console(std::string_view bytes) {
   std::string kept;
-  for (char c : bytes) {
-    if (static_cast<unsigned char>(c) != 255) kept += c;
+  if (bytes.find('\xff') != std::string_view::npos) {
+    for (char c : bytes) {
+      if (static_cast<unsigned char>(c) != 255) kept += c;
+    }
+    bytes = kept;
   }
   if (access_.console_on_screen && access_.screen != nullptr) {
-    access_.screen->teletype(kept);
+    access_.screen->teletype(bytes);
   } else if (access_.console != nullptr) {
-    access_.console->write(kept);
+    access_.console->write(bytes);
   }
 }
 

@@ -209,6 +209,7 @@ void LineWriter::end_late_writes() {
 }
 
 void LineWriter::put(int number, OpenFile& file, std::string_view bytes) {
+  if (bytes.empty()) return;
   if (is_plain_disk(file)) {
     // A disk file: whole runs into the block buffer.
     if (bytes.size() <= file.buffer.size() - file.fill) {
@@ -229,11 +230,12 @@ void LineWriter::put(int number, OpenFile& file, std::string_view bytes) {
     return;
   }
   if (file.backend != Backend::kHost && !file.is_disk()) {
-    // The screen and the console take their bytes as they come.
+    // The screen and the console take their bytes as they come; the screen
+    // keeps its own column.
     io_.write(file, bytes.data(), bytes.size());
-  } else {
-    send_to_device(number, file, bytes);
+    return;
   }
+  send_to_device(number, file, bytes);
   if (file.width < kDiskWidth) {
     for (char c : bytes) file.column = (c == '\r' || c == '\n') ? 0 : file.column + 1;
   }
@@ -328,6 +330,16 @@ void LineWriter::write_margin_line(int number, int count, std::string_view text)
     *to++ = '\r';
     *to++ = '\n';
     file.fill = static_cast<std::size_t>(to - file.buffer.data());
+    return;
+  }
+  if (file.backend == Backend::kScreen && io_.access().screen->print_short_line(n, text)) return;
+  if (file.backend == Backend::kConsole) {
+    // The console acts on its bytes one by one, so the three writes may go
+    // as one.
+    console_line_.assign(n, ' ');
+    console_line_ += text;
+    console_line_ += line_end_of(file.kind);
+    put(number, file, console_line_);
     return;
   }
   write_spaces(number, count);
