@@ -71,7 +71,7 @@ void note_failure(RunState& st, std::string_view file, const RunError& e) {
       st.spaces_known = true;
     }
     try {
-      run.writer.write_margin_line(kOutputFile, st.spaces, clean);
+      run.writer.write_margin_line(kOutputFile, st.spaces, clean, run.reader.last_line_plain());
     } catch (const RunError& e) {
       note_failure(st, output_as_typed(st), e);
       throw;

@@ -19,9 +19,10 @@ CellScreen::CellScreen(int width, int height, ByteSink& out)
       codes_(static_cast<std::size_t>(width) * height, ' '),
       attrs_(codes_.size(), kAttribute),
       known_(codes_.size(), 0),
-      row_slot_(static_cast<std::size_t>(height)),
+      window_slots_(2 * static_cast<std::size_t>(height - 1)),
+      bottom_slot_(height - 1),
       row_known_(static_cast<std::size_t>(height), 0) {
-  for (int row = 0; row < height; ++row) row_slot_[row] = row;
+  for (int row = 0; row < height - 1; ++row) window_slots_[row] = row;
 }
 
 void CellScreen::start_at(int row, int column) {
@@ -43,8 +44,8 @@ void CellScreen::take_start_scroll() {
 
 inline void CellScreen::set_cells(int row, int column, const std::uint8_t* codes,
                                   std::size_t count) {
-  int slot = row_slot_[row - 1];
-  std::size_t at = index(row, column);
+  int slot = slot_of(row);
+  std::size_t at = static_cast<std::size_t>(slot) * width_ + (column - 1);
   if (codes == nullptr) {
     std::memset(&codes_[at], ' ', count);
   } else {
@@ -74,11 +75,25 @@ void CellScreen::blank_rows(int first, int last) {
 
 void CellScreen::scroll(ScrollKind kind) {
   listener().before_scroll(kind);
-  int bottom = kind == ScrollKind::kWindow ? window_bottom() : height_;
-  int top = row_slot_[0];
-  std::memmove(row_slot_.data(), row_slot_.data() + 1, sizeof(int) * (bottom - 1));
-  row_slot_[bottom - 1] = top;
-  blank_rows(bottom, bottom);
+  step_window_slots();
+  if (kind == ScrollKind::kWhole) {
+    // The last row moves up into the window, and the row that left at the
+    // top comes in below it.
+    std::swap(window_slots_[window_start_ + window_bottom() - 1], bottom_slot_);
+    blank_rows(height_, height_);
+    return;
+  }
+  blank_rows(window_bottom(), window_bottom());
+}
+
+void CellScreen::step_window_slots() {
+  auto rows = static_cast<std::size_t>(window_bottom());
+  if (static_cast<std::size_t>(window_start_) == rows) {
+    std::memcpy(window_slots_.data(), window_slots_.data() + rows, rows * sizeof(int));
+    window_start_ = 0;
+  }
+  window_slots_[window_start_ + rows] = window_slots_[window_start_];
+  ++window_start_;
 }
 
 void CellScreen::line_end() {
@@ -203,24 +218,65 @@ void CellScreen::print_at_row(int row, std::string_view text, bool plain) {
   column_ = 1 + static_cast<int>(text.size());
 }
 
-bool CellScreen::print_short_line(std::size_t count, std::string_view text) {
+bool CellScreen::print_short_line(std::size_t count, std::string_view text, bool plain) {
   auto width = static_cast<std::size_t>(width_);
-  const char* end = text.data() + text.size();
-  bool short_way = !echoing() && !start_scroll_ && count < width && text.size() <= width &&
-                   find_first<ScreenControl>(text.data(), end) == end;
-  if (!short_way) return false;
-  place_within_row(nullptr, count);
-  place_within_row(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  if (echoing() || start_scroll_ || count >= width || text.size() > width) return false;
+  // Where the spaces and the text start, by the fit rule for each; a text
+  // no longer than a row then fits what is left of it, but its tabs may not.
+  bool spaces_new_row = fit_needs_line_end(count, column_ - 1, width_);
+  int spaces_at = spaces_new_row ? 1 : column_;
+  int text_at = spaces_at + static_cast<int>(count);
+  bool text_new_row = fit_needs_line_end(text.size(), text_at - 1, width_);
+  if (text_new_row) text_at = 1;
+  if (!plain && !tabbed_within_row(text, text_at)) return false;
+  if (spaces_new_row) line_end();
+  if (count != 0) set_cells(row_, spaces_at, nullptr, count);
+  column_ = spaces_at + static_cast<int>(count);
+  if (text_new_row) line_end();
+  if (plain && !text.empty()) {
+    set_cells(row_, column_, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    column_ += static_cast<int>(text.size());
+  } else {
+    place_tabbed(text);
+  }
   line_end();
   return true;
 }
 
-// The fit rule, then the cells: a text no longer than a row never wraps.
-void CellScreen::place_within_row(const std::uint8_t* codes, std::size_t count) {
-  if (count == 0) return;
-  if (fit_needs_line_end(count, column_ - 1, width_)) line_end();
-  set_cells(row_, column_, codes, count);
-  column_ += static_cast<int>(count);
+// Whether a text holds no code but tabs, and ends within the row when
+// placed from column.
+bool CellScreen::tabbed_within_row(std::string_view text, int column) const {
+  const char* at = text.data();
+  const char* end = at + text.size();
+  for (;;) {
+    const char* code = find_first<ScreenControl>(at, end);
+    column += static_cast<int>(code - at);
+    if (code == end) return column <= width_ + 1;
+    if (*code != '\t') return false;
+    column += kTabWidth - (column - 1) % kTabWidth;
+    at = code + 1;
+  }
+}
+
+// Glyphs and tabs that end within the row: a tab is blanks up to its stop.
+void CellScreen::place_tabbed(std::string_view text) {
+  const char* at = text.data();
+  const char* end = at + text.size();
+  while (at != end) {
+    const char* tab =
+        static_cast<const char*>(std::memchr(at, '\t', static_cast<std::size_t>(end - at)));
+    if (tab == nullptr) tab = end;
+    auto run = static_cast<std::size_t>(tab - at);
+    if (run != 0) {
+      set_cells(row_, column_, reinterpret_cast<const std::uint8_t*>(at), run);
+      column_ += static_cast<int>(run);
+    }
+    if (tab == end) return;
+    int stop = column_ + kTabWidth - (column_ - 1) % kTabWidth;
+    set_cells(row_, column_, nullptr, static_cast<std::size_t>(stop - column_));
+    column_ = stop;
+    at = tab + 1;
+  }
 }
 
 void CellScreen::print(std::string_view text, bool line_end_after) {
@@ -291,21 +347,9 @@ void CellScreen::bell() {
   out_.flush();
 }
 
-void CellScreen::teletype(std::string_view bytes) {
-  const char* at = bytes.data();
-  const char* end = at + bytes.size();
-  while (at != end) {
-    const char* code = find_first<TeletypeControl>(at, end);
-    teletype_glyphs(std::string_view(at, static_cast<std::size_t>(code - at)));
-    if (code == end) break;
-    teletype_act(static_cast<std::uint8_t>(*code));
-    at = code + 1;
-  }
-}
-
 // Placed bytes go into the row a run at a time, as one by one would: past
 // the last column the next byte starts a new line.
-void CellScreen::teletype_glyphs(std::string_view glyphs) {
+inline void CellScreen::teletype_glyphs(std::string_view glyphs) {
   while (!glyphs.empty()) {
     take_start_scroll();
     if (column_ > width_) {
@@ -320,7 +364,7 @@ void CellScreen::teletype_glyphs(std::string_view glyphs) {
   }
 }
 
-void CellScreen::teletype_act(std::uint8_t code) {
+inline void CellScreen::teletype_act(std::uint8_t code) {
   take_start_scroll();
   switch (code) {
     case 7:
@@ -338,6 +382,33 @@ void CellScreen::teletype_act(std::uint8_t code) {
       } else {
         scroll(ScrollKind::kWhole);
       }
+  }
+}
+
+void CellScreen::teletype(std::string_view bytes) {
+#if defined(GLEM2_VECTOR_SCANS)
+  if (bytes.size() >= 16 && bytes.size() <= 64) {
+    // Where all the codes of a short text lie is known in one look.
+    std::uint64_t codes = mask_of<TeletypeControl>(bytes.data(), bytes.size());
+    std::size_t from = 0;
+    for (; codes != 0; codes &= codes - 1) {
+      auto at = static_cast<std::size_t>(__builtin_ctzll(codes));
+      if (at != from) teletype_glyphs(bytes.substr(from, at - from));
+      teletype_act(static_cast<std::uint8_t>(bytes[at]));
+      from = at + 1;
+    }
+    if (from != bytes.size()) teletype_glyphs(bytes.substr(from));
+    return;
+  }
+#endif
+  const char* at = bytes.data();
+  const char* end = at + bytes.size();
+  while (at != end) {
+    const char* code = find_first<TeletypeControl>(at, end);
+    if (code != at) teletype_glyphs(std::string_view(at, static_cast<std::size_t>(code - at)));
+    if (code == end) break;
+    teletype_act(static_cast<std::uint8_t>(*code));
+    at = code + 1;
   }
 }
 

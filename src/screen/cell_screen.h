@@ -25,7 +25,7 @@ class CellScreen final : public TextScreen {
   void print_plain(std::string_view text) override;
   // A plain text that fits the row takes a short way.
   void print_at_row(int row, std::string_view text, bool plain) override;
-  bool print_short_line(std::size_t count, std::string_view text) override;
+  bool print_short_line(std::size_t count, std::string_view text, bool plain) override;
   void bell() override;
   void teletype(std::string_view bytes) override;
   int used_columns() const override { return column_ - 1; }
@@ -38,12 +38,16 @@ class CellScreen final : public TextScreen {
   }
 
  private:
+  int slot_of(int row) const {
+    return row == height_ ? bottom_slot_ : window_slots_[window_start_ + row - 1];
+  }
   std::size_t index(int row, int column) const {
-    return static_cast<std::size_t>(row_slot_[row - 1]) * width_ + (column - 1);
+    return static_cast<std::size_t>(slot_of(row)) * width_ + (column - 1);
   }
   int window_bottom() const { return height_ - 1; }
   void take_start_scroll();
   void scroll(ScrollKind kind);
+  void step_window_slots();
   void line_end();
   void place(std::uint8_t code);
   // Cells of one row from column on.
@@ -54,9 +58,10 @@ class CellScreen final : public TextScreen {
   [[gnu::always_inline]] void act_in_text(std::uint8_t code);
   [[gnu::always_inline]] void place_glyphs(std::string_view glyphs);
   [[gnu::noinline]] void place_wrapping(std::string_view glyphs);
-  void place_within_row(const std::uint8_t* codes, std::size_t count);
-  void teletype_glyphs(std::string_view glyphs);
-  void teletype_act(std::uint8_t code);
+  bool tabbed_within_row(std::string_view text, int column) const;
+  void place_tabbed(std::string_view text);
+  [[gnu::always_inline]] void teletype_glyphs(std::string_view glyphs);
+  [[gnu::always_inline]] void teletype_act(std::uint8_t code);
   void blank_rows(int first, int last);
   [[gnu::noinline]] void mark_known(int slot, std::size_t at, std::size_t count);
   void note_if_known(int slot);
@@ -67,9 +72,13 @@ class CellScreen final : public TextScreen {
   std::vector<std::uint8_t> codes_;
   std::vector<std::uint8_t> attrs_;
   std::vector<std::uint8_t> known_;
-  // Where each row's cells are stored: a scroll turns this round instead of
-  // moving every cell.
-  std::vector<int> row_slot_;
+  // Where each row's cells are stored, so that a scroll moves no cell: the
+  // window's rows are the slots from window_start_ on, and a scroll of the
+  // window steps one on, with room for as many steps again before the list
+  // is moved back to its start.
+  std::vector<int> window_slots_;
+  int window_start_ = 0;
+  int bottom_slot_;                      // the last row's
   std::vector<std::uint8_t> row_known_;  // per slot: every cell of the row is known
   int row_ = 1;
   int column_ = 1;

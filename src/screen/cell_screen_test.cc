@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <random>
 #include <vector>
 
@@ -252,6 +254,32 @@ TEST_F(TextScreenTest, TheFastPathAndTheSlowPathGiveTheSameCells) {
   EXPECT_EQ(screen.column(), other.column());
 }
 
+// Scrolls of the window (a line end on row 24) and of the whole display
+// (a teletype's line feed on row 25), many and in any order, move the rows
+// as a list of rows would.
+TEST_F(TextScreenTest, ScrollsOfBothKindsMoveTheRowsAsAListOfRowsWould) {
+  std::mt19937 random(11);
+  std::vector<std::string> rows(25);
+  screen.clear();
+  for (int i = 0; i < 500; ++i) {
+    std::string label = "row " + std::to_string(i);
+    if (random() % 2 == 0) {
+      screen.move_to(24, 1);
+      screen.print(label, true);
+      rows[23] = label;
+      rows.erase(rows.begin());
+      rows.insert(rows.begin() + 23, "");
+    } else {
+      screen.move_to(25, 1);
+      screen.teletype(label + "\n");
+      rows[24] = label;
+      rows.erase(rows.begin());
+      rows.push_back("");
+    }
+    for (int r = 1; r <= 25; ++r) ASSERT_EQ(row_text(r), rows[r - 1]) << i << " row " << r;
+  }
+}
+
 void expect_same_screens(const CellScreen& a, const CellScreen& b, int round) {
   ASSERT_EQ(a.row(), b.row()) << round;
   ASSERT_EQ(a.column(), b.column()) << round;
@@ -269,11 +297,12 @@ TEST(ShortLine, GivesWhatItsThreePrintsGive) {
   std::mt19937 random(5);
   static const char kBytes[] = {'a', 'b', ' ', '\x01', '\xdb', '\t', '\r'};
   int taken = 0;
-  for (int round = 0; round < 2000; ++round) {
+  int taken_with_tabs = 0;
+  for (int round = 0; round < 4000; ++round) {
     std::string text(random() % 90, 'x');
-    // Most texts are glyphs alone, as most lines are.
-    bool glyphs_only = random() % 4 != 0;
-    for (char& c : text) c = kBytes[random() % (glyphs_only ? 5 : sizeof kBytes)];
+    // Most texts are glyphs alone, or glyphs and tabs, as most lines are.
+    std::size_t kinds = std::array<std::size_t, 3>{5, 6, 7}[random() % 3];
+    for (char& c : text) c = kBytes[random() % kinds];
     std::size_t count = random() % 85;
     StringSink short_out, long_out, untouched_out;
     CellScreen short_way(80, 25, short_out), long_way(80, 25, long_out),
@@ -289,17 +318,21 @@ TEST(ShortLine, GivesWhatItsThreePrintsGive) {
     long_way.print(text, false);
     long_way.print("", true);
     bool glyphs = text.find_first_of("\t\r") == std::string::npos;
-    bool short_fits = glyphs && count < 80 && text.size() <= 80;
-    if (short_way.print_short_line(count, text)) {
+    bool fits = count < 80 && text.size() <= 80;
+    bool plain = std::none_of(text.begin(), text.end(),
+                              [](char c) { return static_cast<unsigned char>(c) < 32; });
+    if (short_way.print_short_line(count, text, plain && random() % 2 == 0)) {
       ++taken;
-      EXPECT_TRUE(short_fits) << round;
+      if (!glyphs) ++taken_with_tabs;
+      EXPECT_TRUE(fits && text.find('\r') == std::string::npos) << round;
       expect_same_screens(short_way, long_way, round);
     } else {
-      EXPECT_FALSE(short_fits) << round;
+      EXPECT_FALSE(glyphs && fits) << round;
       expect_same_screens(short_way, untouched, round);
     }
   }
-  EXPECT_GT(taken, 1000);
+  EXPECT_GT(taken, 1500);
+  EXPECT_GT(taken_with_tabs, 200);
 }
 
 // The console's teletype places runs of bytes at once; the cells, the

@@ -60,9 +60,11 @@ class TextScreen {
   // print of count spaces, then of the text, then print("", true), for a
   // text of glyphs no longer than a row while nothing is echoed; anything
   // else is left undone and gives false, for the caller to print the three.
-  virtual bool print_short_line(std::size_t count, std::string_view text) {
+  // A plain text is known to hold no code below 32.
+  virtual bool print_short_line(std::size_t count, std::string_view text, bool plain) {
     (void)count;
     (void)text;
+    (void)plain;
     return false;
   }
   virtual void bell() = 0;

@@ -317,7 +317,7 @@ void LineWriter::write_text(int number, std::string_view text, bool line_end) {
   if (line_end && steps_.table().find(number) == &file) write_line_end(number, file);
 }
 
-void LineWriter::write_margin_line(int number, int count, std::string_view text) {
+void LineWriter::write_margin_line(int number, int count, std::string_view text, bool plain) {
   OpenFile& file = writable(number);
   std::size_t n = spaces_for(file, count);
   if (is_plain_disk(file) && n + text.size() + 2 <= file.buffer.size() - file.fill) {
@@ -332,14 +332,20 @@ void LineWriter::write_margin_line(int number, int count, std::string_view text)
     file.fill = static_cast<std::size_t>(to - file.buffer.data());
     return;
   }
-  if (file.backend == Backend::kScreen && io_.access().screen->print_short_line(n, text)) return;
+  if (file.backend == Backend::kScreen && io_.access().screen->print_short_line(n, text, plain)) {
+    return;
+  }
   if (file.backend == Backend::kConsole) {
     // The console acts on its bytes one by one, so the three writes may go
     // as one.
-    console_line_.assign(n, ' ');
-    console_line_ += text;
-    console_line_ += line_end_of(file.kind);
-    put(number, file, console_line_);
+    std::string_view end = line_end_of(file.kind);
+    std::size_t size = n + text.size() + end.size();
+    if (console_line_.size() < size) console_line_.resize(size);
+    char* to = console_line_.data();
+    std::memset(to, ' ', n);
+    if (!text.empty()) std::memcpy(to + n, text.data(), text.size());
+    std::memcpy(to + n + text.size(), end.data(), end.size());
+    put(number, file, std::string_view(to, size));
     return;
   }
   write_spaces(number, count);

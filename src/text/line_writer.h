@@ -42,8 +42,9 @@ class LineWriter {
   void write_spaces(int number, int count);
   void write_text(int number, std::string_view text, bool line_end);
   // One output line: the same bytes and errors as write_spaces(count), an
-  // empty write_text and write_text(text, true), one after the other.
-  void write_margin_line(int number, int count, std::string_view text);
+  // empty write_text and write_text(text, true), one after the other. A
+  // plain text is known to hold no code below 32.
+  void write_margin_line(int number, int count, std::string_view text, bool plain = false);
   // Closes the files of the list, the last number first.
   void close_files(std::initializer_list<int> numbers);
   // Closes one file with its buffer written out; an unbound number is no
