@@ -11,6 +11,37 @@ namespace {
 
 constexpr int kTabWidth = 8;
 
+// Hands the runs of a text between its codes, those for which Test holds,
+// to glyphs, and each code to act, in their order.
+template <typename Test, typename Glyphs, typename Act>
+[[gnu::always_inline]] inline void split_at_codes(std::string_view text, Glyphs glyphs, Act act) {
+#if defined(GLEM2_VECTOR_SCANS)
+  if (text.size() >= 16 && text.size() <= 64) {
+    // In a short text, where all its codes lie is known in one look.
+    std::uint64_t codes = mask_of<Test>(text.data(), text.size());
+    std::size_t from = 0;
+    for (; codes != 0; codes &= codes - 1) {
+      auto at = static_cast<std::size_t>(__builtin_ctzll(codes));
+      if (at != from) glyphs(text.substr(from, at - from));
+      act(static_cast<std::uint8_t>(text[at]));
+      from = at + 1;
+    }
+    if (from != text.size()) glyphs(text.substr(from));
+    return;
+  }
+#endif
+  // In a longer one each code is looked for from the one before.
+  const char* at = text.data();
+  const char* end = at + text.size();
+  while (at != end) {
+    const char* run = at;
+    at = find_first_within<Test>(text.data(), at, end);
+    if (at != run) glyphs(std::string_view(run, static_cast<std::size_t>(at - run)));
+    if (at == end) break;
+    act(static_cast<std::uint8_t>(*at++));
+  }
+}
+
 }  // namespace
 
 CellScreen::CellScreen(int width, int height, ByteSink& out)
@@ -282,34 +313,11 @@ void CellScreen::place_tabbed(std::string_view text) {
 void CellScreen::print(std::string_view text, bool line_end_after) {
   echo(text, line_end_after);
   if (fit_needs_line_end(text.size(), column_ - 1, width_)) line_end();
-#if defined(GLEM2_VECTOR_SCANS)
-  if (text.size() >= 16 && text.size() <= 64) {
-    // Runs of glyphs go into the cells a row at a time, which gives the same
-    // cells as placing them one by one; the control codes act in between. In
-    // a short text, where all its codes lie is known in one look.
-    std::uint64_t codes = mask_of<ScreenControl>(text.data(), text.size());
-    std::size_t from = 0;
-    for (; codes != 0; codes &= codes - 1) {
-      auto at = static_cast<std::size_t>(__builtin_ctzll(codes));
-      place_glyphs(text.substr(from, at - from));
-      act_in_text(static_cast<std::uint8_t>(text[at]));
-      from = at + 1;
-    }
-    place_glyphs(text.substr(from));
-    if (line_end_after) line_end();
-    return;
-  }
-#endif
-  // In a longer one each code is looked for from the one before.
-  const char* at = text.data();
-  const char* end = at + text.size();
-  while (at != end) {
-    const char* run = at;
-    at = find_first_within<ScreenControl>(text.data(), at, end);
-    if (at != run) place_glyphs(std::string_view(run, static_cast<std::size_t>(at - run)));
-    if (at == end) break;
-    act_in_text(static_cast<std::uint8_t>(*at++));
-  }
+  // Runs of glyphs go into the cells a row at a time, which gives the same
+  // cells as placing them one by one; the control codes act in between.
+  split_at_codes<ScreenControl>(
+      text, [this](std::string_view glyphs) { place_glyphs(glyphs); },
+      [this](std::uint8_t code) { act_in_text(code); });
   if (line_end_after) line_end();
 }
 
@@ -386,30 +394,9 @@ inline void CellScreen::teletype_act(std::uint8_t code) {
 }
 
 void CellScreen::teletype(std::string_view bytes) {
-#if defined(GLEM2_VECTOR_SCANS)
-  if (bytes.size() >= 16 && bytes.size() <= 64) {
-    // Where all the codes of a short text lie is known in one look.
-    std::uint64_t codes = mask_of<TeletypeControl>(bytes.data(), bytes.size());
-    std::size_t from = 0;
-    for (; codes != 0; codes &= codes - 1) {
-      auto at = static_cast<std::size_t>(__builtin_ctzll(codes));
-      if (at != from) teletype_glyphs(bytes.substr(from, at - from));
-      teletype_act(static_cast<std::uint8_t>(bytes[at]));
-      from = at + 1;
-    }
-    if (from != bytes.size()) teletype_glyphs(bytes.substr(from));
-    return;
-  }
-#endif
-  const char* at = bytes.data();
-  const char* end = at + bytes.size();
-  while (at != end) {
-    const char* code = find_first<TeletypeControl>(at, end);
-    if (code != at) teletype_glyphs(std::string_view(at, static_cast<std::size_t>(code - at)));
-    if (code == end) break;
-    teletype_act(static_cast<std::uint8_t>(*code));
-    at = code + 1;
-  }
+  split_at_codes<TeletypeControl>(
+      bytes, [this](std::string_view glyphs) { teletype_glyphs(glyphs); },
+      [this](std::uint8_t code) { teletype_act(code); });
 }
 
 }  // namespace glem2
