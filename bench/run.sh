@@ -17,13 +17,13 @@
 #                           bench/throughput.png
 #   bench/run.sh --check    only the byte-identity check on a 1 MB input
 #
-# ROUNDS (5), SIZE_MB (150) and SCALE_MB (1500; 0 leaves the scaling run
+# ROUNDS (7), SIZE_MB (150) and SCALE_MB (1500; 0 leaves the scaling run
 # out) change the run; TMPDIR chooses where the files go.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 check_only=false
 [ "${1:-}" = "--check" ] && check_only=true
-rounds=${ROUNDS:-5}
+rounds=${ROUNDS:-7}
 size=${SIZE_MB:-150}
 scale=${SCALE_MB:-1500}
 margin=3

@@ -357,18 +357,19 @@ void CellScreen::bell() {
 
 // Placed bytes go into the row a run at a time, as one by one would: past
 // the last column the next byte starts a new line.
-inline void CellScreen::teletype_glyphs(std::string_view glyphs) {
-  while (!glyphs.empty()) {
+inline void CellScreen::teletype_cells(const std::uint8_t* codes, std::size_t count) {
+  while (count != 0) {
     take_start_scroll();
     if (column_ > width_) {
       column_ = 1;
       teletype_act(10);
     }
     std::size_t room = static_cast<std::size_t>(width_ - column_ + 1);
-    std::size_t take = std::min(room, glyphs.size());
-    set_cells(row_, column_, reinterpret_cast<const std::uint8_t*>(glyphs.data()), take);
+    std::size_t take = std::min(room, count);
+    set_cells(row_, column_, codes, take);
     column_ += static_cast<int>(take);
-    glyphs.remove_prefix(take);
+    if (codes != nullptr) codes += take;
+    count -= take;
   }
 }
 
@@ -395,8 +396,18 @@ inline void CellScreen::teletype_act(std::uint8_t code) {
 
 void CellScreen::teletype(std::string_view bytes) {
   split_at_codes<TeletypeControl>(
-      bytes, [this](std::string_view glyphs) { teletype_glyphs(glyphs); },
+      bytes,
+      [this](std::string_view glyphs) {
+        teletype_cells(reinterpret_cast<const std::uint8_t*>(glyphs.data()), glyphs.size());
+      },
       [this](std::uint8_t code) { teletype_act(code); });
+}
+
+void CellScreen::teletype_line(std::size_t count, std::string_view text) {
+  teletype_cells(nullptr, count);
+  teletype(text);
+  teletype_act(13);
+  teletype_act(10);
 }
 
 }  // namespace glem2

@@ -28,6 +28,7 @@ class CellScreen final : public TextScreen {
   bool print_short_line(std::size_t count, std::string_view text, bool plain) override;
   void bell() override;
   void teletype(std::string_view bytes) override;
+  void teletype_line(std::size_t count, std::string_view text) override;
   int used_columns() const override { return column_ - 1; }
 
   int row() const override { return row_; }
@@ -60,7 +61,8 @@ class CellScreen final : public TextScreen {
   [[gnu::noinline]] void place_wrapping(std::string_view glyphs);
   bool tabbed_within_row(std::string_view text, int column) const;
   void place_tabbed(std::string_view text);
-  [[gnu::always_inline]] void teletype_glyphs(std::string_view glyphs);
+  // Bytes placed from the cursor on, blanks for no codes.
+  [[gnu::always_inline]] void teletype_cells(const std::uint8_t* codes, std::size_t count);
   [[gnu::always_inline]] void teletype_act(std::uint8_t code);
   void blank_rows(int first, int last);
   [[gnu::noinline]] void mark_known(int slot, std::size_t at, std::size_t count);

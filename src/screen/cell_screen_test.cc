@@ -362,5 +362,25 @@ TEST(Teletype, RunsGiveWhatOneByteAtATimeGives) {
   }
 }
 
+// A console line is the teletype of its spaces, its text and CR LF.
+TEST(Teletype, ALineGivesWhatItsBytesGive) {
+  std::mt19937 random(17);
+  static const char kBytes[] = {'a', ' ', '\t', '\r', '\n', '\b', '\xdb'};
+  for (int round = 0; round < 500; ++round) {
+    std::string text(random() % 100, 'x');
+    for (char& c : text) c = kBytes[random() % (random() % 3 == 0 ? sizeof kBytes : 3)];
+    std::size_t count = random() % 260;
+    StringSink line_out, bytes_out;
+    CellScreen line(80, 25, line_out), bytes(80, 25, bytes_out);
+    int row = 1 + static_cast<int>(random() % 25);
+    int column = 1 + static_cast<int>(random() % 80);
+    line.start_at(row, column);
+    bytes.start_at(row, column);
+    line.teletype_line(count, text);
+    bytes.teletype(std::string(count, ' ') + text + "\r\n");
+    expect_same_screens(line, bytes, round);
+  }
+}
+
 }  // namespace
 }  // namespace glem2

@@ -70,6 +70,8 @@ class TextScreen {
   virtual void bell() = 0;
   // A teletype's handling of bytes, used for console output on the screen.
   virtual void teletype(std::string_view bytes) = 0;
+  // teletype of count spaces, the text, CR and LF.
+  virtual void teletype_line(std::size_t count, std::string_view text);
   // The columns used on the current line, as the fit rule counts them.
   virtual int used_columns() const = 0;
 

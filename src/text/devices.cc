@@ -283,6 +283,18 @@ void FileIo::to_console(std::string_view bytes) {
   }
 }
 
+void FileIo::console_line(std::size_t count, std::string_view text) {
+  if (access_.console_on_screen && access_.screen != nullptr &&
+      text.find('\xff') == std::string_view::npos) {
+    access_.screen->teletype_line(count, text);
+    return;
+  }
+  std::string line(count, ' ');
+  line += text;
+  line += "\r\n";
+  to_console(line);
+}
+
 host::Transfer FileIo::write(OpenFile& file, const char* bytes, std::size_t size) {
   switch (file.backend) {
     case Backend::kScreen:

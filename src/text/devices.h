@@ -56,6 +56,8 @@ class FileIo {
   // (a break) is taken at once.
   host::Transfer read(OpenFile& file, char* bytes, std::size_t size);
   host::Transfer write(OpenFile& file, const char* bytes, std::size_t size);
+  // count spaces, the text and CR LF to the console, as one write.
+  void console_line(std::size_t count, std::string_view text);
   host::FileSystem& fs() { return fs_; }
   DeviceAccess& access() { return access_; }
 

@@ -335,17 +335,10 @@ void LineWriter::write_margin_line(int number, int count, std::string_view text,
   if (file.backend == Backend::kScreen && io_.access().screen->print_short_line(n, text, plain)) {
     return;
   }
-  if (file.backend == Backend::kConsole) {
+  if (file.backend == Backend::kConsole && !file.is_disk()) {
     // The console acts on its bytes one by one, so the three writes may go
     // as one.
-    std::string_view end = line_end_of(file.kind);
-    std::size_t size = n + text.size() + end.size();
-    if (console_line_.size() < size) console_line_.resize(size);
-    char* to = console_line_.data();
-    std::memset(to, ' ', n);
-    if (!text.empty()) std::memcpy(to + n, text.data(), text.size());
-    std::memcpy(to + n + text.size(), end.data(), end.size());
-    put(number, file, std::string_view(to, size));
+    io_.console_line(n, text);
     return;
   }
   write_spaces(number, count);

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <string>
 #include <string_view>
 
 #include "host/late_writer.h"
@@ -90,7 +89,6 @@ class LineWriter {
   OpenSteps& steps_;
   FileIo& io_;
   std::string typed_name_;
-  std::string console_line_;  // one output line for the console, kept for its room
 
   bool late_allowed_ = false;
   LateWriteListener* listener_ = nullptr;
