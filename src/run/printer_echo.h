@@ -31,7 +31,6 @@ class PrinterEcho {
     Tap(ScreenListener& next, int fd) : next_(next), fd_(fd) {}
     ~Tap() override;
     void before_bell() override { next_.before_bell(); }
-    void before_scroll(ScrollKind kind) override { next_.before_scroll(kind); }
     void echo(std::string_view bytes) override;
 
    private:

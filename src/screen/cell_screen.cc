@@ -105,7 +105,13 @@ void CellScreen::blank_rows(int first, int last) {
 }
 
 void CellScreen::scroll(ScrollKind kind) {
-  listener().before_scroll(kind);
+  if (scrolls_.whole) {
+    ++scrolls_.window_after;
+  } else if (kind == ScrollKind::kWhole) {
+    scrolls_.whole = true;
+  } else {
+    ++scrolls_.window_first;
+  }
   step_window_slots();
   if (kind == ScrollKind::kWhole) {
     // The last row moves up into the window, and the row that left at the
@@ -252,6 +258,12 @@ void CellScreen::print_at_row(int row, std::string_view text, bool plain) {
 bool CellScreen::print_short_line(std::size_t count, std::string_view text, bool plain) {
   auto width = static_cast<std::size_t>(width_);
   if (echoing() || start_scroll_ || count >= width || text.size() > width) return false;
+  if (plain && count + text.size() <= static_cast<std::size_t>(width_ - column_ + 1)) {
+    // Most lines fit the row from the cursor, where no fit rule acts.
+    place_run_with_blanks(count, text);
+    line_end();
+    return true;
+  }
   // Where the spaces and the text start, by the fit rule for each; a text
   // no longer than a row then fits what is left of it, but its tabs may not.
   bool spaces_new_row = fit_needs_line_end(count, column_ - 1, width_);
@@ -272,6 +284,17 @@ bool CellScreen::print_short_line(std::size_t count, std::string_view text, bool
   }
   line_end();
   return true;
+}
+
+// count blanks, then the text, from the cursor, all within the row.
+void CellScreen::place_run_with_blanks(std::size_t count, std::string_view text) {
+  int slot = slot_of(row_);
+  std::size_t at = static_cast<std::size_t>(slot) * width_ + (column_ - 1);
+  std::uint8_t* cells = codes_.data() + at;
+  std::memset(cells, ' ', count);
+  if (!text.empty()) std::memcpy(cells + count, text.data(), text.size());
+  if (!row_known_[slot]) mark_known(slot, at, count + text.size());
+  column_ += static_cast<int>(count + text.size());
 }
 
 // Whether a text holds no code but tabs, and ends within the row when

@@ -2,12 +2,24 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/byte_sink.h"
 #include "screen/text_screen.h"
 
 namespace glem2 {
+
+// The scrolls since they were last taken, in their order: scrolls of the
+// window, then at most one of the whole display, then of the window again.
+// Once a scroll of the whole display has blanked the last row, a further one
+// brings a blank row into the window just as a scroll of the window does, so
+// shown on a display of these rows they give what every scroll in turn gives.
+struct Scrolls {
+  int window_first = 0;
+  bool whole = false;
+  int window_after = 0;
+};
 
 // The character screen as cells: a cursor with the pending column, and a
 // scroll window of all rows but the last. The bell goes to the sink, which
@@ -30,6 +42,9 @@ class CellScreen final : public TextScreen {
   void teletype(std::string_view bytes) override;
   void teletype_line(std::size_t count, std::string_view text) override;
   int used_columns() const override { return column_ - 1; }
+
+  // The scrolls since the last call, for a display to follow.
+  Scrolls take_scrolls() { return std::exchange(scrolls_, Scrolls{}); }
 
   int row() const override { return row_; }
   int column() const override { return column_; }
@@ -59,6 +74,7 @@ class CellScreen final : public TextScreen {
   [[gnu::always_inline]] void act_in_text(std::uint8_t code);
   [[gnu::always_inline]] void place_glyphs(std::string_view glyphs);
   [[gnu::noinline]] void place_wrapping(std::string_view glyphs);
+  void place_run_with_blanks(std::size_t count, std::string_view text);
   bool tabbed_within_row(std::string_view text, int column) const;
   void place_tabbed(std::string_view text);
   // Bytes placed from the cursor on, blanks for no codes.
@@ -85,6 +101,7 @@ class CellScreen final : public TextScreen {
   int row_ = 1;
   int column_ = 1;
   bool start_scroll_ = false;
+  Scrolls scrolls_;
 };
 
 }  // namespace glem2

@@ -280,6 +280,34 @@ TEST_F(TextScreenTest, ScrollsOfBothKindsMoveTheRowsAsAListOfRowsWould) {
   }
 }
 
+// What a display must replay: the window's scrolls, the first scroll of the
+// whole display, and every scroll after it as the window's.
+TEST_F(TextScreenTest, TheScrollsTakenAreTheWindowsTheWholeOnceAndTheWindowsAgain) {
+  screen.clear();
+  screen.take_scrolls();
+  auto window = [&] {
+    screen.move_to(24, 1);
+    screen.print("", true);
+  };
+  auto whole = [&] {
+    screen.move_to(25, 1);
+    screen.teletype("\n");
+  };
+  window();
+  window();
+  whole();
+  window();
+  whole();
+  window();
+  Scrolls taken = screen.take_scrolls();
+  EXPECT_EQ(taken.window_first, 2);
+  EXPECT_TRUE(taken.whole);
+  EXPECT_EQ(taken.window_after, 3);
+  taken = screen.take_scrolls();
+  EXPECT_EQ(taken.window_first + taken.window_after, 0);
+  EXPECT_FALSE(taken.whole);
+}
+
 void expect_same_screens(const CellScreen& a, const CellScreen& b, int round) {
   ASSERT_EQ(a.row(), b.row()) << round;
   ASSERT_EQ(a.column(), b.column()) << round;

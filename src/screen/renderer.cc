@@ -17,8 +17,7 @@ void move_cursor(std::string& out, int row, int column) {
 
 }  // namespace
 
-Renderer::Renderer(const CellScreen& model, ByteSink& terminal, GlyphSet glyphs, int rows,
-                   int columns)
+Renderer::Renderer(CellScreen& model, ByteSink& terminal, GlyphSet glyphs, int rows, int columns)
     : model_(model),
       terminal_(terminal),
       glyphs_(glyphs),
@@ -57,32 +56,19 @@ void Renderer::begin() {
   set_emergency_sequence(restore_sequence());
 }
 
-// The scrolls since the last frame wait, in their order, as runs of one
-// kind; the next frame replays them before it draws the cells. On the
-// terminal, once a scroll of the whole display has blanked the bottom row, a
-// further one brings a blank row into the window just as a window scroll
-// does: so the runs are at most three, window, whole once, window, however
-// the kinds take turns.
-void Renderer::before_scroll(ScrollKind kind) {
-  if (whole_pending_) kind = ScrollKind::kWindow;
-  whole_pending_ = whole_pending_ || kind == ScrollKind::kWhole;
-  if (!pending_.empty() && pending_.back().kind == kind && kind == ScrollKind::kWindow) {
-    ++pending_.back().count;
-    return;
-  }
-  pending_.push_back({kind, 1});
-}
-
+// The model's scrolls since the last frame are replayed, in their order,
+// before the cells are drawn.
 void Renderer::emit_scrolls(std::string& out) {
-  for (const ScrollRun& run : pending_) emit_scroll_run(out, run);
-  pending_.clear();
-  whole_pending_ = false;
+  Scrolls scrolls = model_.take_scrolls();
+  if (scrolls.window_first != 0) emit_scroll_run(out, ScrollKind::kWindow, scrolls.window_first);
+  if (scrolls.whole) emit_scroll_run(out, ScrollKind::kWhole, 1);
+  if (scrolls.window_after != 0) emit_scroll_run(out, ScrollKind::kWindow, scrolls.window_after);
 }
 
-void Renderer::emit_scroll_run(std::string& out, const ScrollRun& run) {
-  int bottom = region_bottom(run.kind);
-  int count = std::min(run.count, bottom);
-  bool whole = run.kind == ScrollKind::kWhole;
+void Renderer::emit_scroll_run(std::string& out, ScrollKind kind, int scrolls) {
+  int bottom = region_bottom(kind);
+  int count = std::min(scrolls, bottom);
+  bool whole = kind == ScrollKind::kWhole;
   if (whole) set_region(out, bottom);
   move_cursor(out, bottom, 1);
   out.append(static_cast<std::size_t>(count), '\n');
@@ -151,8 +137,7 @@ void Renderer::resize(int rows, int columns) {
   Cell blank;
   blank.known = true;
   std::fill(shadow_.begin(), shadow_.end(), blank);
-  pending_.clear();
-  whole_pending_ = false;
+  model_.take_scrolls();
   std::string out = "\x1b[r\x1b[m\x1b[H\x1b[2J";
   colours_reset_ = true;
   set_region(out, region_bottom(ScrollKind::kWindow));

@@ -15,7 +15,7 @@ namespace glem2 {
 // model scrolls the same rows of the terminal.
 class Renderer : public ScreenListener {
  public:
-  Renderer(const CellScreen& model, ByteSink& terminal, GlyphSet glyphs, int rows, int columns);
+  Renderer(CellScreen& model, ByteSink& terminal, GlyphSet glyphs, int rows, int columns);
 
   // Confines the terminal's scrolling to the model's scroll window.
   void begin();
@@ -29,32 +29,24 @@ class Renderer : public ScreenListener {
   std::string restore_sequence() const;
 
   void before_bell() override { refresh(); }
-  void before_scroll(ScrollKind kind) override;
 
  private:
-  struct ScrollRun {
-    ScrollKind kind;
-    int count;
-  };
-
   int visible_rows() const;
   int visible_columns() const;
   int region_bottom(ScrollKind kind) const;
   void set_region(std::string& out, int bottom) const;
   void emit_scrolls(std::string& out);
-  void emit_scroll_run(std::string& out, const ScrollRun& run);
+  void emit_scroll_run(std::string& out, ScrollKind kind, int count);
   void emit_cells(std::string& out);
   void emit_cursor(std::string& out) const;
   Cell& shadow(int row, int column);
 
-  const CellScreen& model_;
+  CellScreen& model_;
   ByteSink& terminal_;
   GlyphSet glyphs_;
   int rows_;
   int columns_;
   std::vector<Cell> shadow_;  // what the terminal shows, as far as known
-  std::vector<ScrollRun> pending_;
-  bool whole_pending_ = false;  // a scroll of the whole display waits
   bool colours_reset_ = false;
   bool released_ = false;
   int shown_row_ = 0;

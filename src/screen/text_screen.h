@@ -28,8 +28,6 @@ class ScreenListener {
   virtual ~ScreenListener() = default;
   // Called before the bell byte goes out, so the screen is up to date.
   virtual void before_bell() {}
-  // Called before the model scrolls, while it still shows the old contents.
-  virtual void before_scroll(ScrollKind kind) { (void)kind; }
   // Every text the screen shows, for the printer echo.
   virtual void echo(std::string_view bytes) { (void)bytes; }
 };
