@@ -250,16 +250,31 @@ TEST(WriteModes, ReadingFilesAndUnboundNumbers) {
   EXPECT_EQ(error_of([&] { t.writer.write_text(7, "x", true); }), 52);
 }
 
+// What the screen shows, and where its cursor is.
+std::string screen_dump(const CellScreen& screen) {
+  std::string dump;
+  for (int row = 1; row <= screen.height(); ++row) {
+    for (int column = 1; column <= screen.width(); ++column) {
+      dump += static_cast<char>(screen.at(row, column).code);
+    }
+  }
+  return dump + " at " + std::to_string(screen.row()) + "," + std::to_string(screen.column());
+}
+
 TEST(WriteMarginLine, GivesTheBytesOfItsThreeSteps) {
-  // Lines of many lengths, so that some fit the block and some cross into
-  // the next one, written to a disk file, a character device and the
-  // printer with its width of 80.
-  auto write_all = [](LineWriter& writer, bool at_once) {
+  // Lines of many lengths, some with tabs, so that some fit the block and
+  // some cross into the next one, written to a disk file, a character
+  // device, the printer with its width of 80, the screen and the console.
+  auto write_all = [](LineWriter& writer, CellScreen& screen, bool at_once) {
     for (int i = 0; i < 300; ++i) {
+      // As in a run, a raw line on row 24 comes first.
+      screen.print_at_row(24, std::string(static_cast<std::size_t>(i * 13 % 81), 'r'), true);
       int count = i % 7 == 0 ? 300 : i % 5;
       std::string text(static_cast<std::size_t>(i * 37 % 301), static_cast<char>('a' + i % 26));
+      if (i % 3 == 0 && text.size() > 4) text[text.size() / 3] = '\t';
       if (at_once) {
-        writer.write_margin_line(2, count, text);
+        bool plain = text.find('\t') == std::string::npos;
+        writer.write_margin_line(2, count, text, plain);
       } else {
         writer.write_spaces(2, count);
         writer.write_text(2, "", false);
@@ -268,23 +283,26 @@ TEST(WriteMarginLine, GivesTheBytesOfItsThreeSteps) {
     }
     writer.close_files({2});
   };
-  for (std::string name : {"OUT.TXT", "/dev/ttyS0", "LPT1:"}) {
+  for (std::string name : {"OUT.TXT", "/dev/ttyS0", "LPT1:", "SCRN:", "CONS:"}) {
     std::string content[2];
     for (bool at_once : {false, true}) {
       TextFixture t;
+      t.access.console_on_screen = true;
+      t.screen.clear();
       t.fs.add_directory("/dev");
       t.fs.add_char_device("/dev/ttyS0");
       t.fs.add_directory("/spool");
       t.fs.add_file("/spool/lpt1", "");
       t.settings["GLEM2_LPT1"] = "/spool/lpt1";
       t.writer.create_for_writing(name, 2);
-      write_all(t.writer, at_once);
+      write_all(t.writer, t.screen, at_once);
       std::string path = name == "OUT.TXT" ? "/WORK/OUT.TXT"
                          : name == "LPT1:" ? "/spool/lpt1"
                                            : name;
-      content[at_once] = t.fs.content(path);
+      content[at_once] =
+          name.back() == ':' && name != "LPT1:" ? screen_dump(t.screen) : t.fs.content(path);
     }
-    EXPECT_GT(content[0].size(), 40000u) << name;
+    EXPECT_GT(content[0].size(), name.back() == ':' && name != "LPT1:" ? 2000u : 40000u) << name;
     EXPECT_EQ(content[1], content[0]) << name;
   }
   TextFixture t;
