@@ -11,19 +11,21 @@
 #   - a 1 MB run at most 1.2 times dd bs=512 on the same file;
 #   - peak memory flat (150 MB against 1 MB within 10 %) and below 8 MiB;
 #   - the 1.5 GB run within 1.1 times the time per MB of the 150 MB run.
-# Every output is checked against the script's own reference.
+# Each target is the median, over the rounds, of the ratio of two commands'
+# times in the same round. Every output is checked against the script's own
+# reference.
 #
 #   bench/run.sh            the whole run; writes bench/results.md and
 #                           bench/throughput.png
 #   bench/run.sh --check    only the byte-identity check on a 1 MB input
 #
-# ROUNDS (7), SIZE_MB (150) and SCALE_MB (1500; 0 leaves the scaling run
+# ROUNDS (9), SIZE_MB (150) and SCALE_MB (1500; 0 leaves the scaling run
 # out) change the run; TMPDIR chooses where the files go.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 check_only=false
 [ "${1:-}" = "--check" ] && check_only=true
-rounds=${ROUNDS:-7}
+rounds=${ROUNDS:-9}
 size=${SIZE_MB:-150}
 scale=${SCALE_MB:-1500}
 margin=3
@@ -126,7 +128,7 @@ for input in mixed short; do
   make_input "$input" "$size" $([ "$input" = short ] && echo short)
   for round in $(seq "$rounds"); do
     for tool in $tools; do
-      echo "$input $tool $(run_tool "$tool" "$input")" >>results.txt
+      echo "$input $tool $round $(run_tool "$tool" "$input")" >>results.txt
     done
   done
   check_outputs "$input"
@@ -135,19 +137,33 @@ done
 # The fixed cost of a small file, against dd on the same file.
 make_input small 1
 for round in $(seq $((rounds * 4))); do
-  for tool in glem2 dd; do echo "small $tool $(run_tool "$tool" small)" >>results.txt; done
+  for tool in glem2 dd; do echo "small $tool $round $(run_tool "$tool" small)" >>results.txt; done
 done
 cmp -s glem2.out small.ref
 rm -f small.* ./*.out
 if [ "$scale" -gt 0 ]; then
   make_input scaled "$scale"
-  for round in $(seq 3); do echo "scaled glem2 $(run_tool glem2 scaled)" >>results.txt; done
+  for round in $(seq 3); do echo "scaled glem2 $round $(run_tool glem2 scaled)" >>results.txt; done
   cmp -s glem2.out scaled.ref || { echo "FAIL: the $scale MB output differs" >&2; exit 1; }
   rm -f scaled.* ./*.out
 fi
 
-seconds() { awk -v s="$1" -v t="$2" '$1 == s && $2 == t { print $3 }' results.txt | median; }
-memory() { awk -v s="$1" -v t="$2" '$1 == s && $2 == t { print $4 }' results.txt | sort -n | tail -n 1; }
+seconds() { awk -v s="$1" -v t="$2" '$1 == s && $2 == t { print $4 }' results.txt | median; }
+memory() { awk -v s="$1" -v t="$2" '$1 == s && $2 == t { print $5 }' results.txt | sort -n | tail -n 1; }
+# A target compares two commands of the same round, which ran seconds apart,
+# so that a slow spell of the machine slows both sides: the median over the
+# rounds of one's time over the other's. "floor" is the slower of the two
+# passes in that round.
+paired() {  # input tool against
+  awk -v s="$1" -v t="$2" -v u="$3" '
+    $1 == s { time[$2, $3] = $4; rounds[$3] = 1 }
+    END {
+      for (r in rounds) {
+        against = u == "floor" ? (time["read-pass", r] > time["write-pass", r] ? time["read-pass", r] : time["write-pass", r]) : time[u, r]
+        if (time[t, r] != "" && against > 0) print time[t, r] / against
+      }
+    }' results.txt | median | awk '{ printf "%.2f", $1 }'
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 at_most() { awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l) ? "met" : "MISSED" }'; }
 slower() { awk -v a="$1" -v b="$2" 'BEGIN { print (a > b) ? a : b }'; }
@@ -155,7 +171,8 @@ megabytes() { case "$1" in small) echo 1 ;; scaled) echo "$scale" ;; *) echo "$s
 
 machine="$(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), $(df -T "$work" | awk 'NR == 2 { print $2 }') file system"
 {
-  echo "Machine: $machine; $rounds rounds, medians. Inputs of $size MB: mixed lines"
+  echo "Machine: $machine; $rounds rounds, medians; each target is the median over"
+  echo "the rounds of the ratio of two commands of the same round. Inputs of $size MB: mixed lines"
   echo "(about 49 bytes a line) and short lines (about 21 bytes a line)."
   echo
   echo "| input | tool | median s | MB/s | peak memory KiB |"
@@ -175,19 +192,18 @@ machine="$(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cp
   echo "| target | figure | limit | verdict |"
   echo "|---|---|---|---|"
   for input in mixed short; do
-    floor=$(slower "$(seconds "$input" read-pass)" "$(seconds "$input" write-pass)")
-    r=$(ratio "$(seconds "$input" glem2)" "$floor")
+    r=$(paired "$input" glem2 floor)
     echo "| stream mode / floor, $input lines | $r | 1.10 | $(at_most "$r" 1.10) |"
-    r=$(ratio "$(seconds "$input" glem2-console)" "$floor")
+    r=$(paired "$input" glem2-console floor)
     echo "| console mode / floor, $input lines | $r | 1.10 | $(at_most "$r" 1.10) |"
-    r=$(ratio "$(seconds "$input" glem2-nul)" "$(seconds "$input" glem2)")
+    r=$(paired "$input" glem2-nul glem2)
     echo "| output to NUL / stream mode to a file, $input lines | $r | 1.20 | $(at_most "$r" 1.20) |"
     for device in scrn cons; do
-      r=$(ratio "$(seconds "$input" "glem2-$device")" "$(seconds "$input" glem2-console)")
+      r=$(paired "$input" "glem2-$device" glem2-console)
       echo "| output to ${device^^}: / console mode to a file, $input lines | $r | 1.20 | $(at_most "$r" 1.20) |"
     done
   done
-  r=$(ratio "$(seconds small glem2)" "$(seconds small dd)")
+  r=$(paired small glem2 dd)
   echo "| 1 MB run / dd bs=512 on it | $r | 1.20 | $(at_most "$r" 1.20) |"
   mem_small=$(memory small glem2)
   mem_big=$(memory mixed glem2)

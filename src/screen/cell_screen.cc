@@ -264,6 +264,10 @@ bool CellScreen::print_short_line(std::size_t count, std::string_view text, bool
     line_end();
     return true;
   }
+  return print_short_line_fitting(count, text, plain);
+}
+
+bool CellScreen::print_short_line_fitting(std::size_t count, std::string_view text, bool plain) {
   // Where the spaces and the text start, by the fit rule for each; a text
   // no longer than a row then fits what is left of it, but its tabs may not.
   bool spaces_new_row = fit_needs_line_end(count, column_ - 1, width_);

@@ -75,6 +75,8 @@ class CellScreen final : public TextScreen {
   [[gnu::always_inline]] void place_glyphs(std::string_view glyphs);
   [[gnu::noinline]] void place_wrapping(std::string_view glyphs);
   void place_run_with_blanks(std::size_t count, std::string_view text);
+  [[gnu::noinline]] bool print_short_line_fitting(std::size_t count, std::string_view text,
+                                                  bool plain);
   bool tabbed_within_row(std::string_view text, int column) const;
   void place_tabbed(std::string_view text);
   // Bytes placed from the cursor on, blanks for no codes.
