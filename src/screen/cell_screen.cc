@@ -105,12 +105,14 @@ void CellScreen::blank_rows(int first, int last) {
 }
 
 void CellScreen::scroll(ScrollKind kind) {
+  // Past the screen's height a count moves nothing more on a display, so it
+  // stops there and never runs over.
   if (scrolls_.whole) {
-    ++scrolls_.window_after;
+    scrolls_.window_after += scrolls_.window_after < height_ ? 1 : 0;
   } else if (kind == ScrollKind::kWhole) {
     scrolls_.whole = true;
   } else {
-    ++scrolls_.window_first;
+    scrolls_.window_first += scrolls_.window_first < height_ ? 1 : 0;
   }
   step_window_slots();
   if (kind == ScrollKind::kWhole) {

@@ -306,6 +306,8 @@ TEST_F(TextScreenTest, TheScrollsTakenAreTheWindowsTheWholeOnceAndTheWindowsAgai
   taken = screen.take_scrolls();
   EXPECT_EQ(taken.window_first + taken.window_after, 0);
   EXPECT_FALSE(taken.whole);
+  for (int i = 0; i < 100; ++i) window();
+  EXPECT_EQ(screen.take_scrolls().window_first, 25) << "no more than the screen's rows";
 }
 
 void expect_same_screens(const CellScreen& a, const CellScreen& b, int round) {
