@@ -102,7 +102,10 @@ bool KeyEvents::start(int key_fd, bool refresh) {
   refresh_ = refresh;
   if (key_fd < 0 && !refresh) return true;
   try {
-    thread_ = std::thread([this] { loop(); });
+    thread_ = std::thread([this] {
+      loop();
+      if (on_thread_end_) on_thread_end_();
+    });
   } catch (const std::system_error&) {
     key_fd_ = -1;
     return false;

@@ -46,6 +46,10 @@ class KeyEvents : public Keyboard {
   // Blocks while the pause holds.
   void wait_while_paused();
 
+  // Runs on the key thread as the last thing it does, so that a test can
+  // see the thread end through the object rather than through the process.
+  void set_on_thread_end(std::function<void()> on_end) { on_thread_end_ = std::move(on_end); }
+
   // Keys still typed ahead, handed back to the terminal at the end.
   std::string take_typed_ahead();
 
@@ -68,6 +72,7 @@ class KeyEvents : public Keyboard {
   int attention_pipe_[2] = {-1, -1};
   int stop_pipe_[2] = {-1, -1};  // written once, to end the thread
   std::function<void()> before_wait_;
+  std::function<void()> on_thread_end_;
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable changed_;

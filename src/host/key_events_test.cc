@@ -1,21 +1,15 @@
 #include "host/key_events.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+
+#include <atomic>
+#include <thread>
 
 #include "base/checkpoint.h"
 
 namespace glem2 {
 namespace {
-
-int thread_count() {
-  DIR* tasks = ::opendir("/proc/self/task");
-  int count = 0;
-  while (dirent* entry = ::readdir(tasks)) count += entry->d_name[0] != '.';
-  ::closedir(tasks);
-  return count;
-}
 
 bool readable(int fd) {
   pollfd look = {fd, POLLIN, 0};
@@ -46,18 +40,24 @@ TEST(KeyEvents, ASignalWakesAWaitWithoutTheThread) {
   EXPECT_EQ(keys.take_requests() & attention::kBreak, attention::kBreak);
 }
 
-// Counted while each owner lives and after it, since a sanitizer may start
-// a thread of its own along the way.
+// The thread's own last act is seen before the owner is gone, whether it
+// was woken by a signal's request or by the owner's stop alone.
 TEST(KeyEvents, TheThreadEndsWithItsOwner) {
   for (int round = 0; round < 50; ++round) {
-    int during = 0;
+    std::atomic<bool> ended{false};
+    std::thread::id ended_on;
     {
       KeyEvents keys;
+      keys.set_on_thread_end([&] {
+        ended_on = std::this_thread::get_id();
+        ended.store(true);
+      });
       ASSERT_TRUE(keys.start(-1, true));
-      during = thread_count();
       if (round % 2) KeyEvents::note_signal(attention::kRefresh);
+      EXPECT_FALSE(ended.load()) << "the thread ended while its owner lived";
     }
-    EXPECT_EQ(thread_count(), during - 1);
+    EXPECT_TRUE(ended.load()) << "the owner went before its thread";
+    EXPECT_NE(ended_on, std::this_thread::get_id());
   }
   g_attention.store(0);
 }

@@ -159,9 +159,11 @@ TEST_F(TextScreenTest, OtherCodesAreGlyphsAndTheBellWritesByte7) {
   EXPECT_EQ(screen.at(1, 6).code, 26);
   EXPECT_EQ(screen.at(1, 9).code, 0);
   expect_cursor(1, 10);
+  int flushes = out.flushes();
   screen.print("\a", false);
   expect_cursor(1, 10);
   EXPECT_EQ(out.bytes(), "\a");
+  EXPECT_EQ(out.flushes(), flushes + 1) << "the bell waits for the next frame";
 }
 
 TEST_F(TextScreenTest, MoveToChecksItsRange) {

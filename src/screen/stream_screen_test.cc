@@ -37,6 +37,12 @@ TEST(StreamMode, NoCodeIsInterpretedAndTabsAdvanceTheStreamColumn) {
   screen.print("", true);
   screen.print("\t", false);
   EXPECT_EQ(screen.stream_column(), 9);
+  // A tab at a column that is a multiple of eight goes on to the next stop.
+  screen.print("", true);
+  screen.print("1234567\t", false);
+  EXPECT_EQ(screen.stream_column(), 17);
+  screen.print("1234567\t", false);
+  EXPECT_EQ(screen.stream_column(), 33);
   // The 8-bit column wraps from 255 to 0, which counts as 255 used columns.
   screen.print("", true);
   screen.print(std::string(255, 'a'), false);

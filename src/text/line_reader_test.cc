@@ -84,6 +84,34 @@ TEST(ReadLineBlocks, ALineOf32767CharactersRaises5) {
   EXPECT_NE(t.table.find(1), nullptr) << "the file stays open";
 }
 
+// 32766 characters are a line and 32767 are not, whichever way the bytes
+// reach the line: in runs, one at a time after a NUL or a line feed, or
+// from a host that hands over a byte per read.
+TEST(ReadLineBlocks, TheLimitFallsBetween32766And32767Characters) {
+  struct Way {
+    std::string head;
+    std::size_t read_size;
+  };
+  for (const Way& way :
+       {Way{"", 0}, Way{std::string(1, '\0'), 0}, Way{"\n", 0}, Way{"", 1}, Way{"\n", 1}}) {
+    for (std::size_t length : {32766u, 32767u}) {
+      SCOPED_TRACE(testing::Message() << "head " << way.head.size() << " read size "
+                                      << way.read_size << " length " << length);
+      TextFixture t;
+      if (way.read_size != 0) t.fs.read_sizes = {way.read_size};
+      std::string text = way.head + std::string(length - (way.head == "\n"), 'x');
+      t.fs.add_file("/WORK/IN.TXT", text + "\r\nnext\r\n");
+      t.reader.open_for_reading("IN.TXT", 1);
+      if (length == kLongestText) {
+        EXPECT_EQ(error_of([&] { t.reader.read_line(1); }), 5);
+      } else {
+        std::string kept = way.head == "\n" ? text : text.substr(way.head.size());
+        EXPECT_EQ(t.reader.read_line(1), kept);
+      }
+    }
+  }
+}
+
 TEST(OpenForReading, FailuresOfTheOpen) {
   struct Case {
     std::string name;
