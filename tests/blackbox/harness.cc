@@ -368,6 +368,19 @@ bool wait_until_held(int pid, std::chrono::seconds limit) {
   return wait_for([&] { return read_file(wchan).find("futex") != std::string::npos; }, limit);
 }
 
+bool wait_until_file_open(int pid, const fs::path& file, bool open, std::chrono::seconds limit) {
+  fs::path wanted = fs::canonical(file);
+  fs::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
+  auto holds = [&] {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+      if (fs::read_symlink(entry.path(), error) == wanted) return true;
+    }
+    return false;
+  };
+  return wait_for([&] { return holds() == open; }, limit);
+}
+
 TmuxPane::TmuxPane(const TempDir& dir, const std::string& command_line, int columns, int rows,
                    const std::string& before)
     : dir_(dir.path()) {
@@ -426,7 +439,15 @@ bool TmuxPane::wait_until(const std::function<bool(const std::vector<std::string
 }
 
 std::vector<std::string> TmuxPane::rows() {
-  std::istringstream lines(tmux("capture-pane -p"));
+  return capture_rows(tmux("capture-pane -p"));
+}
+
+std::vector<std::string> TmuxPane::rows_with_attributes() {
+  return capture_rows(tmux("capture-pane -p -e"));
+}
+
+std::vector<std::string> TmuxPane::capture_rows(const std::string& capture) {
+  std::istringstream lines(capture);
   std::vector<std::string> result;
   std::string line;
   while (std::getline(lines, line)) {

@@ -97,7 +97,7 @@ bool in_ci();
     }                                                                         \
   } while (false)
 
-// glem2 in a tmux pane of 80 by 25 cells.
+// glem2 in a tmux pane, of 80 by 25 cells unless told otherwise.
 class TmuxPane {
  public:
   TmuxPane(const TempDir& dir, const std::string& command_line, int columns = 80, int rows = 25,
@@ -113,8 +113,10 @@ class TmuxPane {
   bool wait_until(const std::function<bool(const std::vector<std::string>&)>& condition,
                   std::chrono::seconds limit = std::chrono::seconds(20));
   std::vector<std::string> rows();  // trailing blanks removed
-  std::string row(int number);      // counted from 1
-  std::pair<int, int> cursor();     // (row, column), counted from 1
+  // The same, with the attributes of the cells as escape sequences.
+  std::vector<std::string> rows_with_attributes();
+  std::string row(int number);   // counted from 1
+  std::pair<int, int> cursor();  // (row, column), counted from 1
   void send_keys(const std::vector<std::string>& keys);
   void resize(int columns, int rows);
   // The terminal's settings (stty -g) after the program ended.
@@ -129,6 +131,7 @@ class TmuxPane {
  private:
   std::string tmux(const std::string& arguments);
   std::string tty_path();
+  static std::vector<std::string> capture_rows(const std::string& capture);
 
   std::string socket_;
   std::filesystem::path dir_;
@@ -174,6 +177,11 @@ bool wait_until_stopped(int pid, std::chrono::seconds limit = std::chrono::secon
 // Waits until the process's main thread waits on a lock, as the pause
 // holds it, rather than for input; false when the limit passes first.
 bool wait_until_held(int pid, std::chrono::seconds limit = std::chrono::seconds(20));
+
+// Waits until the process holds the file open (open) or no longer does;
+// false when the limit passes first.
+bool wait_until_file_open(int pid, const std::filesystem::path& file, bool open,
+                          std::chrono::seconds limit = std::chrono::seconds(20));
 
 // Every row of a stream of CR LF lines.
 std::string read_file(const std::filesystem::path& path);

@@ -96,17 +96,19 @@ TEST(Keys, PrinterEchoIntoAFile) {
   TempDir dir;
   LiveInput input(dir);
   dir.write("printer", "");
-  TmuxPane pane(
-      dir, "GLEM2_LPT1=" + (dir / "printer").string() + " " + glem2_command({"in.fif", "out.txt"}));
+  TmuxPane pane(dir, "GLEM2_LPT1=" + (dir / "printer").string() + " " +
+                         glem2_command_telling_pid({"in.fif", "out.txt"}));
   ASSERT_TRUE(pane.wait_for_text("Glemming"));
+  int pid = pid_in(dir);
   input.send("not echoed\r\n");
   ASSERT_TRUE(pane.wait_for_text("not echoed"));
+  // The echo is on once the printer is open, and off once it is closed.
   pane.send_keys({"C-p"});
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(wait_until_file_open(pid, dir / "printer", true));
   input.send("echoed line\r\n");
   ASSERT_TRUE(pane.wait_for_text("echoed line"));
   pane.send_keys({"C-p"});
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(wait_until_file_open(pid, dir / "printer", false));
   input.send("after echo\r\n");
   ASSERT_TRUE(pane.wait_for_text("after echo"));
   input.close();
