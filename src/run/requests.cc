@@ -11,8 +11,7 @@ void Requests::on_attention() {
   run_.writer.wait_for_late_writes();
   unsigned requests = keys_.take_requests();
   if (requests & attention::kResize && renderer_) {
-    TerminalSize size = Terminal::size_of(1).value_or(TerminalSize{});
-    renderer_->resize(size.rows, size.columns);
+    renderer_->resize(Terminal::size_of(1).value_or(TerminalSize{}));
   }
   if (requests & attention::kPrinterToggle) echo_.toggle();
   if (requests & attention::kPause) {

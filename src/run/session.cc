@@ -101,8 +101,6 @@ void Session::set_up_terminal() {
     have_terminal = false;
   }
   TerminalSize size = Terminal::size_of(1).value_or(TerminalSize{});
-  int width = std::max(size.columns, kScreenWidth);
-  int height = std::max(size.rows, kScreenHeight);
   if (!console_mode_) {
     screen_ = std::make_unique<StreamScreen>(kScreenWidth, kScreenHeight, out_);
   } else {
@@ -110,11 +108,13 @@ void Session::set_up_terminal() {
     std::optional<Position> cursor =
         have_terminal ? terminal_.query_cursor(1, typed) : std::nullopt;
     keys_.add_typed_ahead(typed);
-    auto cells = std::make_unique<CellScreen>(width, height, out_);
+    // The screen is the old machine's, whatever the terminal's size: the
+    // renderer places it on the terminal.
+    auto cells = std::make_unique<CellScreen>(kScreenWidth, kScreenHeight, out_);
     Position start = cursor.value_or(Position{});
-    cells->start_at(start.row, start.column);
-    renderer_ =
-        std::make_unique<Renderer>(*cells, out_, glyphs_of_locale(), size.rows, size.columns);
+    renderer_ = std::make_unique<Renderer>(*cells, out_, glyphs_of_locale(), size, start.row);
+    Position on_screen = renderer_->model_position(start);
+    cells->start_at(on_screen.row, on_screen.column);
     screen_ = std::move(cells);
     screen_->set_listener(renderer_.get());
     renderer_->begin();
@@ -163,6 +163,7 @@ void Session::release_display() {
 
 void Session::leave(int status) {
   release_display();
+  if (renderer_) renderer_->give_back();
   echo_->stop();
   leave_process(status, terminal_, keys_.take_typed_ahead(), out_, err_);
 }

@@ -17,6 +17,10 @@ class MiniTerminal : public ByteSink {
       : rows_(rows), columns_(columns), cells_(rows, std::vector<std::string>(columns, " ")) {
     bottom_ = rows;
   }
+  // Fills every cell, as the earlier work of a shell would.
+  void fill(char c) {
+    for (auto& row : cells_) std::fill(row.begin(), row.end(), std::string(1, c));
+  }
   void flush() override { ++flushes; }
 
   std::string row(int r) const {
@@ -43,7 +47,7 @@ class MiniTerminal : public ByteSink {
     if (c == 0x1b) return escape(b, i);
     if (c == '\n') {
       if (row_ == bottom_) {
-        cells_.erase(cells_.begin());
+        cells_.erase(cells_.begin() + top_ - 1);
         cells_.insert(cells_.begin() + bottom_ - 1, std::vector<std::string>(columns_, " "));
       } else if (row_ < rows_) {
         ++row_;
@@ -61,6 +65,11 @@ class MiniTerminal : public ByteSink {
     return i + length;
   }
   std::size_t escape(std::string_view b, std::size_t i) {
+    if (b[i + 1] == '7' || b[i + 1] == '8') {
+      if (b[i + 1] == '7') saved_ = {row_, column_};
+      if (b[i + 1] == '8') std::tie(row_, column_) = saved_;
+      return i + 2;
+    }
     EXPECT_EQ(b[i + 1], '[');
     std::size_t end = i + 2;
     while (end < b.size() && !(b[end] >= 0x40 && b[end] <= 0x7e)) ++end;
@@ -84,8 +93,17 @@ class MiniTerminal : public ByteSink {
       row_ = numbers.size() > 0 ? numbers[0] : 1;
       column_ = numbers.size() > 1 ? numbers[1] : 1;
     } else if (final == 'r') {
+      top_ = numbers.size() > 0 ? numbers[0] : 1;
       bottom_ = numbers.size() > 1 ? numbers[1] : rows_;
       row_ = column_ = 1;
+    } else if (final == 'K') {
+      blank(row_, column_);
+    } else if (final == 'J') {
+      for (int r = row_; r <= rows_; ++r) blank(r, r == row_ ? column_ : 1);
+      EXPECT_TRUE(params.empty() || params == "2") << "J " << params;
+      if (params == "2") {
+        for (int r = 1; r <= rows_; ++r) blank(r, 1);
+      }
     } else if (params == "?25" && (final == 'l' || final == 'h')) {
       cursor_visible = final == 'h';
     } else {
@@ -94,12 +112,18 @@ class MiniTerminal : public ByteSink {
     return end + 1;
   }
 
+  void blank(int r, int from) {
+    for (int c = from; c <= columns_; ++c) cells_[r - 1][c - 1] = " ";
+  }
+
   int rows_;
   int columns_;
   std::vector<std::vector<std::string>> cells_;
   int row_ = 1;
   int column_ = 1;
+  int top_ = 1;
   int bottom_;
+  std::pair<int, int> saved_{1, 1};
 };
 
 class RendererTest : public testing::Test {
@@ -107,7 +131,7 @@ class RendererTest : public testing::Test {
   StringSink bell_out;
   MiniTerminal terminal{25, 80};
   CellScreen screen{80, 25, bell_out};
-  Renderer renderer{screen, terminal, GlyphSet::kUtf8, 25, 80};
+  Renderer renderer{screen, terminal, GlyphSet::kUtf8, TerminalSize{25, 80}, 1};
   void SetUp() override { screen.set_listener(&renderer); }
 };
 
@@ -215,20 +239,131 @@ TEST_F(RendererTest, ReleaseGivesBackTheWholeDisplay) {
   EXPECT_EQ(terminal.row(23), "last");
 }
 
-TEST(RendererSizes, ASmallerTerminalShowsWhatFits) {
-  StringSink out;
-  MiniTerminal terminal(20, 60);
-  CellScreen screen(80, 25, out);
-  Renderer renderer(screen, terminal, GlyphSet::kAscii, 20, 60);
-  screen.set_listener(&renderer);
-  renderer.begin();
+// The model's row as a terminal shows it, in code page 437's ASCII part.
+std::string model_row(const CellScreen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= screen.width(); ++column) {
+    text += static_cast<char>(screen.at(row, column).code);
+  }
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+// A run's kinds of screen work: the frame, a wrapped line, scrolls of the
+// window, the last row, and console output scrolling the whole display.
+void work_on(CellScreen& screen, Renderer& renderer) {
   screen.clear();
   screen.move_to(5, 30);
-  screen.print(std::string(1, '\xC9') + std::string(40, '\xCD'), false);
-  screen.move_to(22, 1);
-  screen.print("unseen", false);
+  screen.print("frame", true);
+  for (int i = 0; i < 30; ++i) {
+    screen.move_to(24, 1);
+    screen.print("raw " + std::to_string(i) + std::string(90, 'w'), true);
+    if (i % 7 == 0) screen.teletype("\r\ncopy " + std::to_string(i) + "\r\n");
+    if (i % 5 == 0) renderer.refresh();
+  }
+  screen.move_to(25, 1);
+  screen.print("last row", false);
+  screen.move_to(12, 40);
   renderer.refresh();
-  EXPECT_EQ(terminal.row(5), std::string(29, ' ') + "+" + std::string(30, '-'));
+}
+
+struct Placement {
+  int rows, columns, start_row;
+  int top;  // the terminal row of the model's first row
+};
+
+// In a terminal of any size of at least 80 columns, the rows it shows of
+// the model are cell for cell the model's, the columns past 80 are blank,
+// the rows outside the block keep what they had, and the cursor stands where
+// the model has it.
+TEST(RendererSizes, TheModelStandsAsABlockOnAnyTerminal) {
+  for (const Placement& p :
+       {Placement{25, 80, 25, 1}, Placement{40, 120, 1, 1}, Placement{40, 120, 31, 7},
+        Placement{40, 120, 40, 16}, Placement{30, 100, 12, 1}, Placement{60, 200, 45, 21},
+        Placement{24, 80, 24, 0}, Placement{20, 100, 3, -4}}) {
+    SCOPED_TRACE(testing::Message() << p.columns << "x" << p.rows << " from row " << p.start_row);
+    StringSink out;
+    MiniTerminal terminal(p.rows, p.columns);
+    terminal.fill('.');
+    CellScreen screen(80, 25, out);
+    Renderer renderer(screen, terminal, GlyphSet::kAscii, TerminalSize{p.rows, p.columns},
+                      p.start_row);
+    screen.set_listener(&renderer);
+    Position start = renderer.model_position(Position{p.start_row, 5});
+    EXPECT_EQ(start.row, p.start_row - p.top + 1);
+    screen.start_at(start.row, start.column);
+    renderer.begin();
+    work_on(screen, renderer);
+    for (int row = 1; row <= p.rows; ++row) {
+      int model = row - p.top + 1;
+      if (model >= 1 && model <= 25) {
+        EXPECT_EQ(terminal.row(row), model_row(screen, model)) << "row " << row;
+      } else {
+        EXPECT_EQ(terminal.row(row), std::string(p.columns, '.')) << "row " << row;
+      }
+    }
+    EXPECT_EQ(terminal.cursor_row(), 12 + p.top - 1);
+    EXPECT_EQ(terminal.cursor_column(), 40);
+    screen.move_to(25, 9);
+    renderer.release();
+    terminal.write("\r\n");
+    int last = 25 + p.top - 1;
+    EXPECT_EQ(terminal.row(last), "") << "the block's last row scrolls the block";
+    EXPECT_EQ(terminal.row(last - 1), "last row");
+    if (p.top > 1) {
+      EXPECT_EQ(terminal.row(p.top - 1), std::string(p.columns, '.'));
+    }
+    renderer.give_back();
+    EXPECT_EQ(terminal.cursor_row(), last);
+  }
+}
+
+TEST(RendererSizes, ATooNarrowTerminalShowsANoticeUntilItGrows) {
+  StringSink out;
+  MiniTerminal terminal(40, 120);
+  CellScreen screen(80, 25, out);
+  Renderer renderer(screen, terminal, GlyphSet::kAscii, TerminalSize{20, 70}, 20);
+  screen.set_listener(&renderer);
+  screen.start_at(1, 1);
+  renderer.begin();
+  EXPECT_EQ(terminal.row(1),
+            "glem2 needs a terminal of 80 columns and 25 rows; this one is 70 by 20. The "
+            "conversion goes on.");
+  work_on(screen, renderer);
+  EXPECT_EQ(terminal.row(2), "") << "nothing of the screen";
+  // Grown, the block stands on the first rows; shrunk, the notice is back.
+  renderer.resize(TerminalSize{40, 120});
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(terminal.row(row), model_row(screen, row));
+  renderer.resize(TerminalSize{20, 70});
+  EXPECT_EQ(terminal.row(1).substr(0, 25), "glem2 needs a terminal of");
+  EXPECT_EQ(terminal.row(3), "");
+}
+
+// A smaller terminal moves the block up just enough; a larger one keeps it
+// where it is; nothing stale stays below its first row.
+TEST(RendererSizes, AResizeMovesTheBlockOnlyAsFarAsItMust) {
+  StringSink out;
+  MiniTerminal terminal(40, 120);
+  terminal.fill('.');
+  CellScreen screen(80, 25, out);
+  Renderer renderer(screen, terminal, GlyphSet::kAscii, TerminalSize{40, 120}, 35);
+  screen.set_listener(&renderer);
+  screen.start_at(renderer.model_position(Position{35, 1}).row, 1);
+  renderer.begin();
+  work_on(screen, renderer);
+  // Block on rows 11 to 35; the terminal keeps its rows, and 30 of them
+  // hold the block on rows 6 to 30.
+  renderer.resize(TerminalSize{30, 120});
+  EXPECT_EQ(terminal.row(5), std::string(120, '.'));
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(terminal.row(row + 5), model_row(screen, row));
+  for (int row = 31; row <= 40; ++row) EXPECT_EQ(terminal.row(row), "");
+  renderer.resize(TerminalSize{40, 120});
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(terminal.row(row + 5), model_row(screen, row));
+  screen.move_to(24, 1);
+  screen.print("after", true);
+  renderer.refresh();
+  EXPECT_EQ(terminal.row(28), "after");
+  EXPECT_EQ(terminal.row(29), "");
+  EXPECT_EQ(terminal.row(5), std::string(120, '.')) << "the window scrolls inside the block";
 }
 
 TEST(Glyphs, AsciiStandInsOutsideUtf8) {

@@ -205,7 +205,7 @@ TEST(Screens, AResizedTerminalIsDrawnAgainFromTheModel) {
   LiveRun run;
   auto& [dir, input, pane] = run;
   pane.resize(60, 20);
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(pane.wait_for_text("glem2 needs a terminal of 80 columns"));
   pane.resize(90, 28);
   input.send("after the resize\r\n");
   ASSERT_TRUE(pane.wait_for_text("after the resize"));
