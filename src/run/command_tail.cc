@@ -6,53 +6,31 @@ namespace glem2 {
 namespace {
 
 constexpr int kWordLimit = 9;
+constexpr std::string_view kSeparators = " \t";
 
-bool is_separator(char c) {
-  return c == ' ' || c == '\t';
-}
-
-std::string join_arguments(std::span<const char* const> arguments) {
-  std::string joined;
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    if (i != 0) joined += ' ';
-    joined += arguments[i];
-  }
-  return joined;
+std::string_view trimmed(std::string_view word) {
+  std::size_t first = word.find_first_not_of(kSeparators);
+  if (first == std::string_view::npos) return {};
+  return word.substr(first, word.find_last_not_of(kSeparators) + 1 - first);
 }
 
 }  // namespace
 
-std::string typed_command_tail(std::span<const char* const> arguments) {
-  std::string joined = join_arguments(arguments);
-  // An argument cannot hold a NUL, but a CR ends the tail as it always did.
-  joined = joined.substr(0, joined.find('\r'));
-  std::size_t first = joined.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : joined.substr(first);
-}
-
-std::string read_command_tail(std::span<const char* const> arguments) {
-  std::string tail = typed_command_tail(arguments);
-  for (char& c : tail) {
-    c = ascii_upper(c);
-  }
-  return tail;
-}
-
-void split_command_tail(ArgumentSlots& slots, std::string_view tail) {
+CommandWords read_command_words(std::span<const char* const> arguments) {
+  CommandWords words;
   int count = 0;
-  bool inside_word = false;
-  for (char c : tail) {
-    if (is_separator(c)) {
-      inside_word = false;
-      continue;
-    }
-    if (!inside_word) {
-      if (count == kWordLimit) return;
+  for (const char* argument : arguments) {
+    std::string_view text(argument);
+    std::size_t line_end = text.find('\r');
+    std::string_view word = trimmed(text.substr(0, line_end));
+    if (!word.empty() && count < kWordLimit) {
       ++count;
-      inside_word = true;
+      words.typed[count] = word;
+      for (char c : word) words.slots[count] += ascii_upper(c);
     }
-    slots[count] += c;
+    if (line_end != std::string_view::npos) break;
   }
+  return words;
 }
 
 }  // namespace glem2

@@ -16,15 +16,16 @@ struct RunSettings {
 
 inline constexpr std::string_view kDefaultOutputName = "FILEOUT.TXT";
 
-// The program's arguments joined with single spaces, cut at the first CR or
-// NUL, with leading spaces dropped and a-z upper-cased.
-std::string read_command_tail(std::span<const char* const> arguments);
+// The words of the command line, numbered 1 to 9.
+struct CommandWords {
+  ArgumentSlots slots;  // a-z upper-cased
+  ArgumentSlots typed;  // as typed, so that a file the run creates takes that spelling
+};
 
-// The same tail with the letters as they were typed, so that a file the run
-// creates can take the user's spelling.
-std::string typed_command_tail(std::span<const char* const> arguments);
-
-// Splits an already fetched tail into the slots, which must be empty.
-void split_command_tail(ArgumentSlots& slots, std::string_view tail);
+// One word for each argument, as the shell has split them already: its
+// spaces and tabs at either end dropped, those inside kept as characters of
+// the word, and no word for an argument of spaces and tabs alone. The first
+// CR ends the words, as it ended the old command tail.
+CommandWords read_command_words(std::span<const char* const> arguments);
 
 }  // namespace glem2

@@ -4,61 +4,48 @@
 
 #include <vector>
 
-#include "support/param_names.h"
-
 namespace glem2 {
 namespace {
 
-std::string tail_of(std::vector<const char*> arguments) {
-  return read_command_tail(arguments);
-}
-
-ArgumentSlots split(std::string_view tail) {
-  ArgumentSlots slots;
-  split_command_tail(slots, tail);
-  return slots;
-}
-
-TEST(ReadCommandTail, JoinsUpperCasesAndDropsLeadingSpaces) {
-  EXPECT_EQ(tail_of({}), "");
-  EXPECT_EQ(tail_of({"in.txt", "out.txt", "5"}), "IN.TXT OUT.TXT 5");
-  EXPECT_EQ(tail_of({"  in.txt"}), "IN.TXT");
-  EXPECT_EQ(tail_of({"\tin.txt "}), "\tIN.TXT ");
-  EXPECT_EQ(tail_of({"In.Txt", "oUT.tXT"}), "IN.TXT OUT.TXT");
-  EXPECT_EQ(tail_of({"caf\xe9"}), "CAF\xe9");
-  EXPECT_EQ(tail_of({"a\rb", "c"}), "A");
-  std::string long_word(300, 'x');
-  EXPECT_EQ(tail_of({long_word.c_str()}).size(), 300u);
-}
-
-struct SplitCase {
-  std::string tail;
-  std::vector<std::string> words;
+struct WordsCase {
+  std::vector<const char*> arguments;
+  std::vector<std::string> words;  // as typed; the slots hold them upper-cased
 };
 
-class SplitCommandTail : public testing::TestWithParam<SplitCase> {};
+class ReadCommandWords : public testing::TestWithParam<WordsCase> {};
 
-TEST_P(SplitCommandTail, FillsSlotsInOrder) {
-  ArgumentSlots slots = split(GetParam().tail);
+TEST_P(ReadCommandWords, OneWordForEachArgument) {
+  CommandWords words = read_command_words(GetParam().arguments);
   for (int k = 1; k <= 9; ++k) {
     std::string want =
         k <= static_cast<int>(GetParam().words.size()) ? GetParam().words[k - 1] : "";
-    EXPECT_EQ(slots[k], want) << "slot " << k;
+    EXPECT_EQ(words.typed[k], want) << "slot " << k;
+    std::string upper = want;
+    for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    EXPECT_EQ(words.slots[k], upper) << "slot " << k;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Tails, SplitCommandTail,
-    testing::Values(SplitCase{"", {}}, SplitCase{" \t \t ", {}}, SplitCase{"IN.TXT", {"IN.TXT"}},
-                    SplitCase{"IN.TXT\tOUT.TXT   5", {"IN.TXT", "OUT.TXT", "5"}},
-                    SplitCase{"A,B", {"A,B"}}, SplitCase{"\"MY FILE\"", {"\"MY", "FILE\""}},
-                    SplitCase{"/X=1", {"/X=1"}}, SplitCase{"A\fB C", {"A\fB", "C"}},
-                    SplitCase{"1 2 3 4 5 6 7 8 9 10 11 12",
-                              {"1", "2", "3", "4", "5", "6", "7", "8", "9"}},
-                    SplitCase{"\tA  ", {"A"}}),
-    [](const testing::TestParamInfo<SplitCase>& info) {
-      return readable_name(info.index, info.param.tail);
-    });
+    Arguments, ReadCommandWords,
+    testing::Values(WordsCase{{}, {}}, WordsCase{{" \t \t "}, {}},
+                    WordsCase{{"in.txt"}, {"in.txt"}},
+                    WordsCase{{"In.Txt", "oUT.tXT", "5"}, {"In.Txt", "oUT.tXT", "5"}},
+                    WordsCase{{"notes backup.txt"}, {"notes backup.txt"}},
+                    WordsCase{{"sample.txt", "my file"}, {"sample.txt", "my file"}},
+                    WordsCase{{"in.txt ", " 3 "}, {"in.txt", "3"}},
+                    WordsCase{{"\tin.txt\t", "", "  ", "out"}, {"in.txt", "out"}},
+                    WordsCase{{"a,b", "/x=1", "a\fb"}, {"a,b", "/x=1", "a\fb"}},
+                    WordsCase{{"caf\xe9"}, {"caf\xe9"}}, WordsCase{{"a\rb", "c"}, {"a"}},
+                    WordsCase{{"a", " \r", "c"}, {"a"}},
+                    WordsCase{{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"},
+                              {"1", "2", "3", "4", "5", "6", "7", "8", "9"}}));
+
+TEST(ReadCommandWords, ALongWordStaysWhole) {
+  std::string long_word(300, 'x');
+  std::vector<const char*> arguments = {long_word.c_str()};
+  EXPECT_EQ(read_command_words(arguments).slots[1].size(), 300u);
+}
 
 }  // namespace
 }  // namespace glem2

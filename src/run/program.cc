@@ -81,14 +81,13 @@ void note_failure(RunState& st, std::string_view file, const RunError& e) {
 }
 
 // Steps 2 to 11 and the usage screen; returns only after the usage screen.
-void main_sequence(RunContext& run, LineEffects& effects, std::string_view tail,
-                   std::string_view typed_tail) {
+void main_sequence(RunContext& run, LineEffects& effects, const CommandWords& words) {
   RunState& st = run.state;
   checkpoint();
   st.warned = 0.0f;
   checkpoint();
-  split_command_tail(st.slots, tail);
-  split_command_tail(st.typed_slots, typed_tail);
+  st.slots = words.slots;
+  st.typed_slots = words.typed;
   checkpoint();
   show_slot_echo(run.screen, st.slots);
   checkpoint();
@@ -169,13 +168,13 @@ void finish_path(RunContext& run) {
 
 }  // namespace
 
-void run_program(RunContext& run, std::string_view command_tail, std::string_view typed_tail) {
+void run_program(RunContext& run, const CommandWords& words) {
   RunState& st = run.state;
   LineEffects effects(run.screen, run.writer);
   try {
     checkpoint();
     st.trap_state = TrapState::kArmed;
-    main_sequence(run, effects, command_tail, typed_tail);
+    main_sequence(run, effects, words);
   } catch (const RunError& e) {
     st.trap_state = TrapState::kHandling;
     int number = e.number();

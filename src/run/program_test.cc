@@ -16,6 +16,20 @@ struct Exited {
   int status;
 };
 
+// The words of a command line that the shell split at its spaces.
+CommandWords words_of(std::string_view line) {
+  std::vector<std::string> split;
+  std::size_t at = 0;
+  while (at <= line.size()) {
+    std::size_t end = std::min(line.find(' ', at), line.size());
+    split.emplace_back(line.substr(at, end - at));
+    at = end + 1;
+  }
+  std::vector<const char*> arguments;
+  for (const std::string& word : split) arguments.push_back(word.c_str());
+  return read_command_words(arguments);
+}
+
 class FakeRunHost : public RunHost {
  public:
   explicit FakeRunHost(StringSink& out) : out_(out) {}
@@ -43,7 +57,7 @@ class ProgramTest : public testing::Test {
  protected:
   int run(std::string_view tail) {
     try {
-      run_program(context, tail, tail);
+      run_program(context, words_of(tail));
     } catch (const Exited& e) {
       return e.status;
     }
@@ -216,7 +230,7 @@ Outcome run_once(bool stream, Late late, const Failure& failure) {
   RunContext context{screen, t.table, t.reader, t.writer, host, RunState{}};
   Outcome outcome;
   try {
-    run_program(context, "IN.TXT OUT.TXT 3", "IN.TXT OUT.TXT 3");
+    run_program(context, words_of("IN.TXT OUT.TXT 3"));
   } catch (const Exited& e) {
     outcome.status = e.status;
   }

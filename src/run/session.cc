@@ -185,7 +185,7 @@ void run_session(int argc, const char* const* argv) {
   } catch (const std::bad_alloc&) {
     startup_failure("Out of memory");
   }
-  run_program(session->context(), read_command_tail(arguments), typed_command_tail(arguments));
+  run_program(session->context(), read_command_words(arguments));
 }
 
 }  // namespace glem2

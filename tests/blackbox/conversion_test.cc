@@ -173,6 +173,22 @@ TEST(Conversion, TwelveWordsAndPunctuation) {
   EXPECT_EQ(result.out.find("10\r\n"), std::string::npos);
 }
 
+// The shell has split the words: a quoted argument is one word, its spaces
+// at either end dropped and those inside kept.
+TEST(Conversion, EachArgumentIsOneWord) {
+  TempDir dir;
+  dir.write("in.txt", "  x\r\n");
+  dir.write("notes", "kept");
+  RunResult result = run_glem2({"in.txt", "notes backup.txt"}, in_dir(dir));
+  EXPECT_EQ(result.status, 64);
+  EXPECT_EQ(dir.read("notes"), "kept");
+  EXPECT_FALSE(dir.exists("NOTES"));
+  EXPECT_EQ(run_glem2({"in.txt ", "my file", " 3 "}, in_dir(dir)).status, 0);
+  EXPECT_EQ(dir.read("my file"), "   x\r\n");
+  EXPECT_EQ(run_glem2({"in.txt", " \t ", "out.txt"}, in_dir(dir)).status, 0);
+  EXPECT_EQ(dir.read("out.txt"), "x\r\n") << "no word for the blank argument";
+}
+
 TEST(Conversion, TheStreamGoesOutWhileTheInputWaits) {
   TempDir dir;
   LiveInput input(dir);
