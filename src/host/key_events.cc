@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <string>
 #include <system_error>
 
@@ -22,6 +23,8 @@ int g_signal_pipe[2] = {-1, -1};
 // The wake-up of the run's waits, which a signal handler pokes itself, so
 // that a signal's request wakes a wait also without the key thread.
 std::atomic<int> g_attention_wake{-1};
+// The signal of the first break.
+std::atomic<int> g_break_cause{0};
 
 void make_pipe(int fds[2]) {
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) fds[0] = fds[1] = -1;
@@ -87,6 +90,16 @@ KeyEvents::~KeyEvents() {
   }
 }
 
+void KeyEvents::note_break(int signal) {
+  int none = 0;
+  g_break_cause.compare_exchange_strong(none, signal);
+  note_signal(attention::kBreak);
+}
+
+int KeyEvents::break_cause() {
+  return g_break_cause.load();
+}
+
 void KeyEvents::note_signal(unsigned request) {
   g_attention.fetch_or(request, std::memory_order_relaxed);
   int saved = errno;
@@ -147,10 +160,13 @@ void KeyEvents::take_key(char key) {
     return;
   }
   switch (key) {
-    case kBreakKey:
+    case kBreakKey: {
       lock.unlock();
+      int none = 0;
+      g_break_cause.compare_exchange_strong(none, SIGINT);
       raise(attention::kBreak);
       return;
+    }
     case kPauseKey:
       paused_ = true;
       lock.unlock();

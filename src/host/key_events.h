@@ -59,6 +59,11 @@ class KeyEvents : public Keyboard {
 
   // Async-signal-safe: notes a request from a signal handler.
   static void note_signal(unsigned request);
+  // Async-signal-safe: notes a break and the signal behind it; the first
+  // break's signal is the one the run ends by.
+  static void note_break(int signal);
+  // The signal of the first break, SIGINT for the break key; 0 before any.
+  static int break_cause();
 
  private:
   void loop();

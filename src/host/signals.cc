@@ -1,5 +1,8 @@
 #include "host/signals.h"
 
+#include <pthread.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -12,8 +15,8 @@
 namespace glem2 {
 namespace {
 
-void on_break_signal(int) {
-  KeyEvents::note_signal(attention::kBreak);
+void on_break_signal(int number) {
+  KeyEvents::note_break(number);
 }
 void on_resize_signal(int) {
   KeyEvents::note_signal(attention::kResize);
@@ -93,6 +96,21 @@ constexpr int kDeadlySignals[] = {
 };
 
 }  // namespace
+
+void end_by_signal(int number) {
+  struct sigaction fallback;
+  std::memset(&fallback, 0, sizeof fallback);
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(number, &fallback, nullptr);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, number);
+  pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
+  std::raise(number);
+  // A signal whose default does not end the process still ends it.
+  ::_exit(128 + number);
+}
 
 void install_signal_handlers() {
   for (int number : {SIGINT, SIGTERM, SIGHUP}) {

@@ -9,4 +9,8 @@ namespace glem2 {
 // ignored.
 void install_signal_handlers();
 
+// Ends the process by the signal's default action, so that its parent sees
+// it ended by that signal.
+[[noreturn]] void end_by_signal(int number);
+
 }  // namespace glem2

@@ -123,6 +123,7 @@ void end_after_report(RunContext& run, int status) {
     key_prompt(host);
   }
   host.out().flush();
+  if (run.state.last_error == kBreakCode) host.exit_after_break();
   host.exit_process(status);
 }
 

@@ -14,6 +14,7 @@ namespace {
 
 struct Exited {
   int status;
+  bool broken = false;
 };
 
 // The words of a command line that the shell split at its spaces.
@@ -46,7 +47,7 @@ class FakeRunHost : public RunHost {
   ScriptedKeyboard keys{"k"};
 
  protected:
-  void leave(int status) override { throw Exited{status}; }
+  void leave(int status, bool broken) override { throw Exited{status, broken}; }
 
  private:
   StringSink& out_;

@@ -22,12 +22,18 @@ class RunHost {
   virtual Keyboard* keyboard() = 0;
   // Puts back what the run took over and ends the process.
   [[noreturn]] void exit_process(int status) {
-    leave(status);
+    leave(status, false);
+    std::abort();
+  }
+  // The same after a break, which the caller must see as a failure: the
+  // process ends by the signal that caused the break (SIGINT for the key).
+  [[noreturn]] void exit_after_break() {
+    leave(0, true);
     std::abort();
   }
 
  protected:
-  virtual void leave(int status) = 0;
+  virtual void leave(int status, bool broken) = 0;
 };
 
 }  // namespace glem2

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -67,7 +68,7 @@ class Session : public RunHost {
   bool input_is_console() const override { return input_console_; }
   bool output_is_console() const override { return console_mode_; }
   Keyboard* keyboard() override { return &keys_; }
-  void leave(int status) override;
+  void leave(int status, bool broken) override;
 
  private:
   void set_up_terminal();
@@ -161,11 +162,14 @@ void Session::release_display() {
   out_.flush();
 }
 
-void Session::leave(int status) {
+void Session::leave(int status, bool broken) {
   release_display();
   if (renderer_) renderer_->give_back();
   echo_->stop();
-  leave_process(status, terminal_, keys_.take_typed_ahead(), out_, err_);
+  int signal = broken ? KeyEvents::break_cause() : 0;
+  // A break noted without its cause is the break key's.
+  if (broken && signal == 0) signal = SIGINT;
+  leave_process(status, terminal_, keys_.take_typed_ahead(), out_, err_, signal);
 }
 
 }  // namespace

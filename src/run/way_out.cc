@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/signals.h"
+
 namespace glem2 {
 namespace {
 
@@ -22,7 +24,7 @@ void tell_output_failure(const FdSink& out, FdSink& err) {
 }  // namespace
 
 void leave_process(int status, Terminal& terminal, const std::string& typed_ahead, FdSink& out,
-                   FdSink& err) {
+                   FdSink& err, int signal) {
   if (terminal.fd() >= 0 && terminal.in_foreground()) {
     // Keys typed ahead go back to the terminal's input, where it allows it.
     for (char key : typed_ahead) ::ioctl(terminal.fd(), TIOCSTI, &key);
@@ -31,6 +33,7 @@ void leave_process(int status, Terminal& terminal, const std::string& typed_ahea
   out.flush();
   tell_output_failure(out, err);
   err.flush();
+  if (signal != 0) end_by_signal(signal);
   ::_exit(status);
 }
 

@@ -1,5 +1,5 @@
 // Breaks from outside at random moments of a run: the output is always the
-// complete output cut at a line boundary, the exit status is 0, and the
+// complete output cut at a line boundary, the run ends by the signal, and the
 // terminal is as it was. The input comes through a FIFO, so each break
 // lands inside the run by construction: the signal goes once a chosen line
 // has shown, while more lines are on their way and the input never ends.
@@ -69,7 +69,7 @@ TEST(Interruption, SignalsAtRandomMomentsInStreamMode) {
     input.send(raw_lines(moment.shown + 1, moment.shown + moment.more));
     glem2.signal(number);
     RunResult result = glem2.finish();
-    EXPECT_EQ(result.status, 0) << context << result.err;
+    EXPECT_EQ(result.status, 128 + number) << context << result.err;
     EXPECT_TRUE(result.out.ends_with("*Break*")) << context;
     expect_cut_at_a_line(dir.read("out.txt"), moment.shown, moment.shown + moment.more, context);
   }
@@ -90,7 +90,7 @@ TEST(Interruption, SignalsAtRandomMomentsInATerminal) {
     ASSERT_TRUE(pane.wait_for_text("line " + std::to_string(moment.shown) + " of")) << context;
     input.send(raw_lines(moment.shown + 1, moment.shown + moment.more));
     ::kill(pid_in(dir), number);
-    EXPECT_EQ(pane.wait_for_exit(), 0) << context;
+    EXPECT_EQ(pane.wait_for_exit(), 128 + number) << context;
     EXPECT_TRUE(pane.wait_for_text("*Break*", std::chrono::seconds(0))) << context;
     expect_cut_at_a_line(dir.read("out.txt"), moment.shown, moment.shown + moment.more, context);
     EXPECT_EQ(pane.stty_after(), read_file(dir / "stty.before")) << context;

@@ -34,7 +34,7 @@ TEST(Keys, BreakWhileWaitingForTheKeyboard) {
   EXPECT_EQ(pane.row(24), "  first  line*Break*");
   EXPECT_EQ(pane.row(25), "Hit any key to return to system");
   pane.send_keys({"z"});
-  EXPECT_EQ(pane.wait_for_exit(), 0);
+  EXPECT_EQ(pane.wait_for_exit(), 128 + SIGINT);
   EXPECT_EQ(dir.read("out.txt"), "first  line\r\n");
   EXPECT_EQ(pane.stty_after(), read_file(dir / "stty.before"));
   for (const std::string& row : pane.rows()) EXPECT_EQ(row.find("Finished!"), std::string::npos);
@@ -73,7 +73,7 @@ TEST(Keys, TheLetterThatEndsAPauseDoesNotReachTheKeyboard) {
   pane.send_keys({"C-c"});
   ASSERT_TRUE(pane.wait_for_text("Hit any key"));
   pane.send_keys({"Enter"});
-  EXPECT_EQ(pane.wait_for_exit(), 0);
+  EXPECT_EQ(pane.wait_for_exit(), 128 + SIGINT);
   EXPECT_EQ(dir.read("out.txt"), "abc\r\n");
 }
 
@@ -128,7 +128,7 @@ TEST(Signals, ABreakFromOutsideInStreamMode) {
     ASSERT_TRUE(glem2.wait_for_output("two")) << "the lines shown while the input waits";
     glem2.signal(number);
     RunResult result = glem2.finish();
-    EXPECT_EQ(result.status, 0) << number;
+    EXPECT_EQ(result.status, 128 + number) << "the caller sees the signal";
     EXPECT_EQ(dir.read("out.txt"), "one\r\ntwo\r\n") << "buffered lines written out";
     ASSERT_GE(result.out.size(), 7u);
     EXPECT_EQ(result.out.substr(result.out.size() - 7), "*Break*") << "no key prompt";
@@ -182,8 +182,10 @@ TEST(Signals, ABreakInATerminalPutsTheTerminalBack) {
   ASSERT_TRUE(pane.wait_for_text("a line"));
   ::kill(std::stoi(read_file(dir / "pid")), SIGTERM);
   ASSERT_TRUE(pane.wait_for_text("*Break*"));
-  EXPECT_EQ(pane.row(24), "a line*Break*") << "standard input is not the terminal: no prompt";
-  EXPECT_EQ(pane.wait_for_exit(), 0);
+  EXPECT_EQ(pane.wait_for_exit(), 128 + SIGTERM);
+  // The shell tells of the signal after the break.
+  EXPECT_EQ(pane.row(24).rfind("a line*Break*", 0), 0u)
+      << "standard input is not the terminal: no prompt";
   EXPECT_EQ(pane.stty_after(), read_file(dir / "stty.before"));
   EXPECT_EQ(dir.read("out.txt"), "a line\r\n");
 }

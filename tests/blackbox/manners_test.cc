@@ -24,14 +24,14 @@ int count(const std::string& text, const std::string& part) {
   return found;
 }
 
-// Ctrl+C, then a key for the prompt: the run ends broken, with the
-// terminal as it was.
+// Ctrl+C, then a key for the prompt: the run ends broken, as if by SIGINT,
+// with the terminal as it was.
 void expect_a_break_by_key(TmuxPane& pane, const TempDir& dir) {
   pane.send_keys({"C-c"});
   ASSERT_TRUE(pane.wait_for_text("Hit any key to return to system"));
   EXPECT_TRUE(pane.wait_for_text("*Break*", std::chrono::seconds(0)));
   pane.send_keys({"x"});
-  EXPECT_EQ(pane.wait_for_exit(), 0);
+  EXPECT_EQ(pane.wait_for_exit(), 128 + SIGINT);
   EXPECT_EQ(pane.stty_after(), read_file(dir / "stty.before"));
 }
 
@@ -62,7 +62,7 @@ TEST(Signals, ThoseIgnoredAtTheStartStayIgnored) {
   ASSERT_TRUE(broken.wait_for_output("one"));
   broken.signal(SIGTERM);
   result = broken.finish();
-  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.status, 128 + SIGTERM);
   EXPECT_TRUE(result.out.ends_with("*Break*"));
 }
 
@@ -82,7 +82,7 @@ TEST(Signals, ABreakEndsALineThatNeverEnds) {
     ASSERT_TRUE(wait_until_read(glem2.pid(), 1 << 20));
     glem2.signal(number);
     RunResult result = glem2.finish();
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, 128 + number) << result.err;
     EXPECT_TRUE(result.out.ends_with("*Break*"));
   }
 }
@@ -108,7 +108,7 @@ TEST(Fifos, AnOutputFifoWaitsForItsReaderAndABreakEndsTheWait) {
     ASSERT_TRUE(glem2.wait_for_output("Glemming"));
     glem2.signal(SIGINT);
     RunResult result = glem2.finish();
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 128 + SIGINT);
     EXPECT_TRUE(result.out.ends_with("*Break*"));
   }
   {
