@@ -41,12 +41,22 @@ class RunError : public std::exception {
       : number_(number), host_error_(host_error) {}
   int number() const noexcept { return number_; }
   int host_error() const noexcept { return host_error_; }
+  // The number of the file the failure concerns, 0 for none: named where
+  // the failure arises, so that a failure met while another file is at
+  // work still names its own.
+  int file() const noexcept { return file_; }
+  // Names the file, unless the failure names one already.
+  RunError& concern(int file) noexcept {
+    if (file_ == 0) file_ = file;
+    return *this;
+  }
   // The message of a number is the run's to tell (message_text).
   const char* what() const noexcept override { return "glem2 run-time error"; }
 
  private:
   int number_;
   int host_error_;
+  int file_ = 0;
 };
 
 }  // namespace glem2

@@ -70,7 +70,7 @@ WriteBehind* BackgroundFiles::write_behind(int handle, std::size_t size) {
     FileSystem& inner = inner_;
     auto writer = [&inner, handle](const char* from, std::size_t count) -> WriteBehind::Result {
       Transfer sent = inner.write(handle, from, count);
-      return {sent.count, code_of(sent.cause)};
+      return {sent.count, code_of(sent.cause), sent.host_error};
     };
     try {
       found = behind_.emplace(handle, std::make_unique<WriteBehind>(size, writer)).first;
@@ -95,7 +95,9 @@ LateWrites BackgroundFiles::late_writes(int handle, bool wait) {
   if (found == behind_.end()) return {};
   WriteBehind::Status status = wait ? found->second->settle() : found->second->status();
   LateWrites late{status.written, status.failed, status.failed_block, status.size, {}};
-  if (status.failed) late.sent = {status.result.count, cause_of(status.result.error)};
+  if (status.failed) {
+    late.sent = {status.result.count, cause_of(status.result.error), status.result.host_error};
+  }
   return late;
 }
 

@@ -48,6 +48,7 @@ struct Opened {
 struct Transfer {
   std::size_t count = 0;
   Cause cause = Cause::kNone;
+  int host_error = 0;  // the host's own error number, also behind a short count
 };
 
 // Settings of a serial port: "speed,parity,data,stop".

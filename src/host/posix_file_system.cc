@@ -116,7 +116,8 @@ Written write_fully(int fd, const char* bytes, std::size_t size) {
 Transfer transfer_of(Written result, bool char_device) {
   if (result.error == 0) return {result.count, Cause::kNone};
   Cause cause = cause_of_transfer(result.error, char_device);
-  return {result.count, result.count > 0 && cause == Cause::kMediumFull ? Cause::kNone : cause};
+  return {result.count, result.count > 0 && cause == Cause::kMediumFull ? Cause::kNone : cause,
+          result.error};
 }
 
 bool equal_folded(const std::string& a, const char* b) {

@@ -19,7 +19,8 @@ class WriteBehind {
  public:
   struct Result {
     std::size_t count = 0;
-    int error = 0;  // the writer's code for a failed write, else 0
+    int error = 0;       // the writer's code for a failed write, else 0
+    int host_error = 0;  // the host's own error number behind it
   };
   struct Status {
     std::uint64_t written = 0;  // blocks taken in full, counted from the first

@@ -13,6 +13,30 @@ namespace {
 
 constexpr std::string_view kModuleName = "GLEM2   ";
 
+// An input line that runs past the longest text while it holds line feeds
+// is, most likely, a file whose lines end in LF alone.
+constexpr std::string_view kLineFeedHint =
+    "its lines seem to end in LF alone, and glem2 ends a line at CR";
+
+std::string_view input_as_typed(const RunState& st) {
+  return st.typed_slots[1];
+}
+
+std::string_view output_as_typed(const RunState& st) {
+  return st.typed_slots[2].empty() ? kDefaultOutputName : std::string_view(st.typed_slots[2]);
+}
+
+std::string_view file_as_typed(const RunState& st, int number) {
+  switch (number) {
+    case kInputFile:
+      return input_as_typed(st);
+    case kOutputFile:
+      return output_as_typed(st);
+    default:
+      return {};
+  }
+}
+
 std::string hex4(int value) {
   char digits[5];
   std::snprintf(digits, sizeof digits, "%04X", static_cast<unsigned>(value) & 0xFFFFu);
@@ -36,6 +60,7 @@ int close_all_reporting(RunContext& run) {
     } catch (const RunError& e) {
       // The failed file is closed and freed already, so the closing always
       // comes to an end.
+      note_failure(run.state, e);
       write_report(run, e.number(), place::kEndAfterReport);
       if (first_error == 0) first_error = e.number();
     }
@@ -96,6 +121,15 @@ std::string host_reason(int number, int host_error) {
       return host_error != 0 ? std::strerror(host_error) : "";
     default:
       return "";
+  }
+}
+
+void note_failure(RunState& st, const RunError& e) {
+  st.error_file = file_as_typed(st, e.file());
+  st.error_reason = host_reason(e.number(), e.host_error());
+  if (e.number() == err::kIllegalFunctionCall && e.file() == kInputFile &&
+      st.raw_storage.find('\n') != std::string::npos) {
+    st.error_reason = kLineFeedHint;
   }
 }
 

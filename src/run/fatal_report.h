@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/run_error.h"
 #include "run/run_state.h"
 
 namespace glem2 {
@@ -33,5 +34,8 @@ void tell_caller(RunContext& run, int number);
 // The host's reason for an error whose number covers several causes, or
 // nothing.
 std::string host_reason(int number, int host_error);
+// Notes the file a failure concerns, as its error names it, and the reason,
+// for the error line.
+void note_failure(RunState& st, const RunError& e);
 
 }  // namespace glem2

@@ -1,7 +1,6 @@
 #include "run/program.h"
 
 #include "base/checkpoint.h"
-#include "base/run_error.h"
 #include "run/clean_line.h"
 #include "run/fatal_report.h"
 #include "run/line_effects.h"
@@ -11,28 +10,6 @@
 namespace glem2 {
 namespace {
 
-constexpr int kInputFile = 1;
-constexpr int kOutputFile = 2;
-
-// An input line that runs past the longest text while it holds line feeds
-// is, most likely, a file whose lines end in LF alone.
-constexpr std::string_view kLineFeedHint =
-    "its lines seem to end in LF alone, and glem2 ends a line at CR";
-
-std::string_view input_as_typed(const RunState& st) {
-  return st.typed_slots[1];
-}
-
-std::string_view output_as_typed(const RunState& st) {
-  return st.typed_slots[2].empty() ? kDefaultOutputName : std::string_view(st.typed_slots[2]);
-}
-
-// Notes which file a failure concerns, for the caller, and lets it go on.
-void note_failure(RunState& st, std::string_view file, const RunError& e) {
-  st.error_file = file;
-  st.error_reason = host_reason(e.number(), e.host_error());
-}
-
 // One pass of the loop per input line; it ends only by an error, normally
 // 62 at the end of the input. What a line shows follows the file.
 [[noreturn]] void convert(RunContext& run, LineEffects& effects) {
@@ -41,16 +18,7 @@ void note_failure(RunState& st, std::string_view file, const RunError& e) {
   if (run.reader.never_waits(kInputFile)) run.writer.allow_late_writes();
   for (;;) {
     checkpoint();
-    try {
-      st.raw_line = run.reader.read_line(kInputFile, st.raw_storage);
-    } catch (const RunError& e) {
-      note_failure(st, input_as_typed(st), e);
-      if (e.number() == err::kIllegalFunctionCall &&
-          st.raw_storage.find('\n') != std::string::npos) {
-        st.error_reason = kLineFeedHint;
-      }
-      throw;
-    }
+    st.raw_line = run.reader.read_line(kInputFile, st.raw_storage);
     checkpoint();
     effects.show_raw_line(st.raw_line, run.reader.last_line_plain());
     checkpoint();
@@ -70,12 +38,7 @@ void note_failure(RunState& st, std::string_view file, const RunError& e) {
       st.spaces = round_to_integer(st.settings.margin);
       st.spaces_known = true;
     }
-    try {
-      run.writer.write_margin_line(kOutputFile, st.spaces, clean, run.reader.last_line_plain());
-    } catch (const RunError& e) {
-      note_failure(st, output_as_typed(st), e);
-      throw;
-    }
+    run.writer.write_margin_line(kOutputFile, st.spaces, clean, run.reader.last_line_plain());
     checkpoint();
   }
 }
@@ -106,20 +69,10 @@ void main_sequence(RunContext& run, LineEffects& effects, const CommandWords& wo
   show_work_screen(run.screen, st.settings.input_name, st.settings.output_name);
   checkpoint();
   run.reader.set_typed_name(st.typed_slots[1]);
-  try {
-    run.reader.open_for_reading(st.settings.input_name, kInputFile);
-  } catch (const RunError& e) {
-    note_failure(st, input_as_typed(st), e);
-    throw;
-  }
+  run.reader.open_for_reading(st.settings.input_name, kInputFile);
   checkpoint();
   run.writer.set_typed_name(st.typed_slots[2]);
-  try {
-    run.writer.create_for_writing(st.settings.output_name, kOutputFile);
-  } catch (const RunError& e) {
-    note_failure(st, output_as_typed(st), e);
-    throw;
-  }
+  run.writer.create_for_writing(st.settings.output_name, kOutputFile);
   convert(run, effects);
 }
 
@@ -136,8 +89,7 @@ void finish_path(RunContext& run) {
     checkpoint();
     show_finish_screen(run.screen);
   } catch (const RunError& e) {
-    // Only a close fails here, and the output's is the one that writes.
-    note_failure(st, output_as_typed(st), e);
+    note_failure(st, e);
     fatal_report(run, e.number());
   }
 }
@@ -150,7 +102,7 @@ void finish_path(RunContext& run) {
   try {
     run.writer.close_all();
   } catch (const RunError& e) {
-    note_failure(st, output_as_typed(st), e);
+    note_failure(st, e);
     fatal_report(run, e.number());
   }
   st.ending = true;
@@ -178,12 +130,13 @@ void run_program(RunContext& run, const CommandWords& words) {
   } catch (const RunError& e) {
     st.trap_state = TrapState::kHandling;
     int number = e.number();
+    note_failure(st, e);
     try {
       run.writer.end_late_writes();
     } catch (const RunError& earlier) {
       // A block written behind failed before this error was met.
       number = earlier.number();
-      note_failure(st, output_as_typed(st), earlier);
+      note_failure(st, earlier);
     }
     st.last_error = number;
     st.trapped_error = number;

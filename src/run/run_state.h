@@ -20,6 +20,10 @@ inline constexpr int kEndRun = 0x0C17;
 inline constexpr int kEndAfterReport = 0x0D02;
 }  // namespace place
 
+// The files of the run by their numbers.
+inline constexpr int kInputFile = 1;
+inline constexpr int kOutputFile = 2;
+
 // The last error number of a break, above every numbered error.
 inline constexpr int kBreakCode = 0x100;
 

@@ -35,12 +35,15 @@ std::unique_ptr<OpenFile> LineReader::open_disk_file(const std::string& normaliz
   return steps_.set_up_disk_file(opened.handle, normalized_name, FileMode::kReading);
 }
 
-void LineReader::open_for_reading(std::string_view name, int number) {
+void LineReader::open_for_reading(std::string_view name, int number) try {
   OpenTarget target = steps_.prepare(name, number);
   std::unique_ptr<OpenFile> file =
       target.device ? open_device(*target.device, FileMode::kReading, steps_, io_.access())
                     : open_disk_file(target.normalized_name);
   steps_.table().bind(number, std::move(file));
+} catch (RunError& e) {
+  e.concern(number);
+  throw;
 }
 
 bool LineReader::never_waits(int number) {
@@ -119,7 +122,7 @@ bool LineReader::take_whole_line(OpenFile& file, std::string_view& line) {
   return true;
 }
 
-std::string_view LineReader::read_line(int number, std::string& line) {
+std::string_view LineReader::read_line(int number, std::string& line) try {
   OpenFile& file = steps_.table().get(number);
   if (file.mode != FileMode::kReading) throw RunError(err::kInputPastEnd);
   // Most lines lie whole in the block, up to their CR LF.
@@ -136,6 +139,9 @@ std::string_view LineReader::read_line(int number, std::string& line) {
   last_line_plain_ =
       find_first<Control>(line.data(), line.data() + line.size()) == line.data() + line.size();
   return line;
+} catch (RunError& e) {
+  e.concern(number);
+  throw;
 }
 
 std::string LineReader::read_line(int number) {

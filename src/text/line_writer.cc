@@ -100,12 +100,15 @@ std::unique_ptr<OpenFile> LineWriter::open_disk_file(const std::string& normaliz
   return file;
 }
 
-void LineWriter::create_for_writing(std::string_view name, int number) {
+void LineWriter::create_for_writing(std::string_view name, int number) try {
   OpenTarget target = steps_.prepare(name, number);
   std::unique_ptr<OpenFile> file =
       target.device ? open_device(*target.device, FileMode::kWriting, steps_, io_.access())
                     : open_disk_file(target.normalized_name);
   steps_.table().bind(number, std::move(file));
+} catch (RunError& e) {
+  e.concern(number);
+  throw;
 }
 
 OpenFile& LineWriter::writable(int number) {
@@ -132,14 +135,14 @@ void LineWriter::block_write(int number, OpenFile& file) {
 
 void LineWriter::check_sent(int number, OpenFile& file, std::size_t held, host::Transfer sent) {
   if (sent.cause != host::Cause::kNone && sent.cause != host::Cause::kMediumFull) {
-    throw RunError(write_error(sent.cause, file.char_device));
+    throw RunError(write_error(sent.cause, file.char_device), sent.host_error).concern(number);
   }
   if (sent.count < held) {
     // The medium is full: the file keeps what it took and is closed at once.
     int error = file.char_device ? err::kDeviceIoError : err::kDiskFull;
     steps_.fs().close(file.handle);
     steps_.table().release(number);
-    throw RunError(error);
+    throw RunError(error, sent.host_error).concern(number);
   }
 }
 
@@ -277,7 +280,7 @@ std::size_t LineWriter::spaces_for(const OpenFile& file, int count) {
   return static_cast<std::size_t>(spaces);
 }
 
-void LineWriter::write_spaces(int number, int count) {
+void LineWriter::write_spaces(int number, int count) try {
   OpenFile& file = writable(number);
   std::size_t n = spaces_for(file, count);
   if (n == 0) return;
@@ -288,9 +291,12 @@ void LineWriter::write_spaces(int number, int count) {
   }
   static const std::string kSpaces(kDiskWidth, ' ');
   put(number, file, std::string_view(kSpaces).substr(0, n));
+} catch (RunError& e) {
+  e.concern(number);
+  throw;
 }
 
-void LineWriter::write_text(int number, std::string_view text, bool line_end) {
+void LineWriter::write_text(int number, std::string_view text, bool line_end) try {
   OpenFile& file = writable(number);
   if (is_plain_disk(file) && text.size() + 2 <= file.buffer.size() - file.fill) {
     // The common case: a disk file whose block has room for the line and
@@ -315,9 +321,12 @@ void LineWriter::write_text(int number, std::string_view text, bool line_end) {
   }
   put(number, file, text);
   if (line_end && steps_.table().find(number) == &file) write_line_end(number, file);
+} catch (RunError& e) {
+  e.concern(number);
+  throw;
 }
 
-void LineWriter::write_margin_line(int number, int count, std::string_view text, bool plain) {
+void LineWriter::write_margin_line(int number, int count, std::string_view text, bool plain) try {
   OpenFile& file = writable(number);
   std::size_t n = spaces_for(file, count);
   if (is_plain_disk(file) && n + text.size() + 2 <= file.buffer.size() - file.fill) {
@@ -344,11 +353,14 @@ void LineWriter::write_margin_line(int number, int count, std::string_view text,
   write_spaces(number, count);
   write_text(number, "", false);
   write_text(number, text, true);
+} catch (RunError& e) {
+  e.concern(number);
+  throw;
 }
 
 // A close closes and frees the file whatever fails on the way; the
 // failure is told after that.
-void LineWriter::close_file(int number) {
+void LineWriter::close_file(int number) try {
   OpenFile* file = steps_.table().find(number);
   try {
     if (number == late_number_) {
@@ -372,6 +384,9 @@ void LineWriter::close_file(int number) {
   bool char_device = file->char_device;
   steps_.table().release(number);
   if (closed != host::Cause::kNone) throw RunError(write_error(closed, char_device));
+} catch (RunError& e) {
+  e.concern(number);
+  throw;
 }
 
 void LineWriter::close_all() {

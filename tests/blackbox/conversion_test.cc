@@ -232,7 +232,7 @@ TEST(Conversion, AFailingBlockStopsTheRunAtItsOwnLine) {
     SCOPED_TRACE(limit);
     // The file-size limit is met as a full disk is.
     EXPECT_EQ(result.status, 61);
-    EXPECT_EQ(result.err, "glem2: out.txt: Disk full\n");
+    EXPECT_EQ(result.err, "glem2: out.txt: Disk full (File too large)\n");
     EXPECT_EQ(dir.read("out.txt").size(), limit);
     // The block that the limit cuts is written once its last byte is
     // followed by one more.

@@ -311,7 +311,8 @@ TEST_F(FullMedium, InTheMiddleOfTheRun) {
   dir_.write("in.txt", content);
   RunResult result = run_glem2({"in.txt", (mount_point_ / "out.txt").string()}, in_dir(dir_));
   EXPECT_EQ(result.status, 61);
-  EXPECT_EQ(result.err, "glem2: " + (mount_point_ / "out.txt").string() + ": Disk full\n");
+  EXPECT_EQ(result.err, "glem2: " + (mount_point_ / "out.txt").string() +
+                            ": Disk full (No space left on device)\n");
   EXPECT_NE(result.out.find("Finished!"), std::string::npos);
   std::string written = read_file(mount_point_ / "out.txt");
   EXPECT_GT(written.size(), 32000u);
@@ -333,7 +334,8 @@ TEST_F(FullMedium, AtTheLastClose) {
   EXPECT_EQ(result.out.find("Finished!"), std::string::npos);
   EXPECT_NE(result.out.find("\r\nDisk full in line No line number in module GLEM2    at address "),
             std::string::npos);
-  EXPECT_EQ(result.err, "glem2: " + (mount_point_ / "out.txt").string() + ": Disk full\n");
+  EXPECT_EQ(result.err, "glem2: " + (mount_point_ / "out.txt").string() +
+                            ": Disk full (No space left on device)\n");
 }
 
 }  // namespace

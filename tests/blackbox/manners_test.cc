@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "blackbox/harness.h"
 
@@ -176,7 +178,7 @@ TEST(Limits, TheFileSizeLimitIsAFullDisk) {
                           " 2> err.txt < /dev/null; echo $? > status) | cat > screen.txt";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(dir.read("status"), "61\n");
-    EXPECT_EQ(dir.read("err.txt"), "glem2: out.txt: Disk full\n");
+    EXPECT_EQ(dir.read("err.txt"), "glem2: out.txt: Disk full (File too large)\n");
     EXPECT_EQ(dir.read("out.txt"), output.substr(0, c.limit));
     EXPECT_NE(dir.read("screen.txt").find(c.shown), std::string::npos);
   }
@@ -196,6 +198,39 @@ TEST(Limits, TheFileSizeLimitIsAFullDisk) {
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(dir.read("out.txt"), output);
   EXPECT_EQ(dir.read("err.txt"), "");
+}
+
+// Lines of many spaces fill the screen's stream far faster than the file:
+// the limit is met behind the input, while the run waits for the blocks it
+// handed over, and the error line still names the output and the reason.
+// Resizes arriving all along make the run wait inside its reads as well.
+TEST(Limits, AFailureMetBehindTheInputNamesTheOutput) {
+  TempDir dir;
+  std::string input;
+  for (int i = 0; i < 800; ++i)
+    input += std::string(20000, ' ') + std::string(200, 'a' + i % 26) + "\r\n";
+  dir.write("wide.txt", input);
+  for (bool resizes : {false, true}) {
+    SCOPED_TRACE(resizes ? "with resizes" : "alone");
+    RunOptions options = in_dir(dir);
+    options.file_size_limit = 150000;
+    Glem2Process glem2({"wide.txt", "out.txt"}, options);
+    // The process is not reaped before the resizes stop, so they never
+    // reach another.
+    std::atomic<bool> ended{false};
+    std::thread resizer([&] {
+      while (resizes && !ended) {
+        ::kill(glem2.pid(), SIGWINCH);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    EXPECT_TRUE(glem2.wait_for_output("Finished!"));
+    ended = true;
+    resizer.join();
+    RunResult result = glem2.finish();
+    EXPECT_EQ(result.status, 61);
+    EXPECT_EQ(result.err, "glem2: out.txt: Disk full (File too large)\n");
+  }
 }
 
 TEST(Limits, TheFileSizeLimitInATerminal) {
