@@ -77,6 +77,29 @@ void wait_for_key(Keyboard& keyboard) {
 
 }  // namespace
 
+// A name goes to a terminal: its control bytes would act there, retitling
+// the window or breaking the line, so they are written as C escapes.
+std::string escaped_controls(std::string_view name) {
+  std::string shown;
+  for (char c : name) {
+    auto code = static_cast<unsigned char>(c);
+    if (code >= 0x20 && code != 0x7f) {
+      shown += c;
+    } else if (c == '\n') {
+      shown += "\\n";
+    } else if (c == '\t') {
+      shown += "\\t";
+    } else if (c == '\r') {
+      shown += "\\r";
+    } else {
+      char octal[5];
+      std::snprintf(octal, sizeof octal, "\\%03o", code);
+      shown += octal;
+    }
+  }
+  return shown;
+}
+
 std::string report_text(int number, int place) {
   std::string text = "\r\n";
   text += message_text(number);
@@ -97,7 +120,7 @@ void tell_caller(RunContext& run, int number) {
   const RunState& st = run.state;
   std::string line = "glem2: ";
   if (!st.error_file.empty()) {
-    line += st.error_file;
+    line += escaped_controls(st.error_file);
     line += ": ";
   }
   line += message_text(number);

@@ -11,6 +11,10 @@ namespace glem2 {
 // The block of code that every location of this program lies in.
 inline constexpr int kLocationBlock = 0x1F3A;
 
+// The name with its control bytes written as C escapes (\n, \033), for a
+// line that a terminal may show.
+std::string escaped_controls(std::string_view name);
+
 // The bytes of the report for a numbered error at a calling place.
 std::string report_text(int number, int place);
 
