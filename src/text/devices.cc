@@ -53,6 +53,7 @@ void open_port(OpenFile& file, FileKind port, OpenSteps& steps, DeviceAccess& ac
   host::Opened opened = file.mode == FileMode::kReading ? steps.fs().open_read(path)
                                                         : open_for_writing(steps.fs(), path, true);
   if (opened.handle < 0) throw RunError(device_open_error(opened.cause));
+  steps.refuse_if_open_already(opened.handle);
   file.handle = opened.handle;
   file.identity = steps.fs().handle_identity(opened.handle);
   file.has_identity = true;
@@ -237,6 +238,7 @@ std::unique_ptr<OpenFile> open_reserved(ReservedName name, const std::string& no
   host::Opened opened = mode == FileMode::kReading ? steps.fs().open_read(path)
                                                    : open_for_writing(steps.fs(), path, append);
   if (opened.handle < 0) throw RunError(device_open_error(opened.cause));
+  steps.refuse_if_open_already(opened.handle);
   file->handle = opened.handle;
   file->identity = steps.fs().handle_identity(opened.handle);
   file->has_identity = true;

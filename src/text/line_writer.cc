@@ -93,6 +93,7 @@ std::unique_ptr<OpenFile> LineWriter::open_disk_file(const std::string& normaliz
   if (opened.handle < 0) {
     throw RunError(create_for_writing_error(opened.cause, stage), opened.host_error);
   }
+  steps_.refuse_if_open_already(opened.handle);
   std::unique_ptr<OpenFile> file =
       steps_.set_up_disk_file(opened.handle, normalized_name, FileMode::kWriting);
   // A device is not emptied: it has no old contents to lose.

@@ -74,6 +74,16 @@ OpenTarget OpenSteps::prepare(std::string_view name, int number) {
   return target;
 }
 
+void OpenSteps::refuse_if_open_already(int handle) {
+  if (!fs_.is_ordinary_file(handle)) return;
+  host::FileIdentity opened = fs_.handle_identity(handle);
+  const OpenFile* open =
+      table_.find_if([&](const OpenFile& f) { return f.has_identity && f.identity == opened; });
+  if (open == nullptr) return;
+  fs_.close(handle);
+  throw RunError(err::kFileAlreadyOpen);
+}
+
 std::unique_ptr<OpenFile> OpenSteps::set_up_disk_file(int handle,
                                                       const std::string& normalized_name,
                                                       FileMode mode) {

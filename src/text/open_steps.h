@@ -51,6 +51,12 @@ class OpenSteps {
   std::unique_ptr<OpenFile> set_up_disk_file(int handle, const std::string& normalized_name,
                                              FileMode mode);
 
+  // Raises 55, with the handle closed, when the host handle just opened is
+  // an ordinary file that is open already under any name. What was opened
+  // is compared, not the name: a name that changed between the look and
+  // the open cannot make the output the input.
+  void refuse_if_open_already(int handle);
+
   host::FileSystem& fs() { return fs_; }
   FileTable& table() { return table_; }
 

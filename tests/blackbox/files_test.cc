@@ -4,7 +4,10 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "blackbox/harness.h"
 
@@ -224,6 +227,63 @@ TEST(Files, APrinterThatIsAFile) {
   EXPECT_EQ(dir.read("printer"), "  one\r\n  two\r\none\r\ntwo\r\n");
   options.env["GLEM2_LPT1"] = (dir / "no-such-printer").string();
   EXPECT_EQ(run_glem2({"in.txt", "LPT1:"}, options).status, 68);
+}
+
+// A printer or port whose file is one the run has open already would grow
+// the input it reads without end.
+TEST(Files, APrinterOrPortThatIsTheInputIsAlreadyOpen) {
+  TempDir dir;
+  const std::string input = "  one  \r\ntwo\r\n";
+  struct Case {
+    std::string variable;
+    std::vector<std::string> words;
+  };
+  fs::create_symlink("in.txt", dir / "link.txt");
+  for (const Case& c : std::vector<Case>{{"GLEM2_LPT1", {"in.txt", "LPT1:"}},
+                                         {"GLEM2_LPT1", {"in.txt", "PRN"}},
+                                         {"GLEM2_LPT1", {"LPT1", "LPT1:"}},
+                                         {"GLEM2_LPT1", {"PRN", "LPT1:"}},
+                                         {"GLEM2_LPT3", {"LPT3", "LPT3:"}},
+                                         {"GLEM2_COM1", {"link.txt", "AUX"}}}) {
+    SCOPED_TRACE(c.words[0] + " " + c.words[1]);
+    dir.write("in.txt", input);
+    RunOptions options = in_dir(dir);
+    options.env[c.variable] = (dir / "in.txt").string();
+    RunResult result = run_glem2(c.words, options);
+    EXPECT_EQ(result.status, 55);
+    EXPECT_EQ(dir.read("in.txt"), input);
+  }
+}
+
+// Another process swaps the output's name between a link to a decoy and a
+// link to the input while runs start: whichever file the name gives at the
+// open, the input is never written.
+TEST(Files, AnOutputLinkSwappedAtTheStartNeverWritesTheInput) {
+  TempDir dir;
+  std::string input;
+  for (int i = 0; i < 200; ++i) input += "   victim line " + std::to_string(i) + "   \r\n";
+  dir.write("victim.txt", input);
+  dir.write("decoy.txt", "");
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    for (int turn = 0; !done; ++turn) {
+      fs::path next = dir / "next.lnk";
+      std::error_code ignored;
+      fs::remove(next, ignored);
+      fs::create_symlink(turn % 2 ? "victim.txt" : "decoy.txt", next, ignored);
+      fs::rename(next, dir / "race.txt", ignored);
+    }
+  });
+  int decoyed = 0;
+  for (int run = 0; run < 200 && dir.read("victim.txt") == input; ++run) {
+    RunResult result = run_glem2({"victim.txt", "race.txt", "3"}, in_dir(dir));
+    EXPECT_TRUE(result.status == 0 || result.status == 55) << result.status << result.err;
+    decoyed += result.status == 0;
+  }
+  done = true;
+  swapper.join();
+  EXPECT_TRUE(dir.read("victim.txt") == input) << "the input was written";
+  EXPECT_GT(decoyed, 0) << "some runs wrote the decoy";
 }
 
 TEST(Files, ASerialPortThatIsAFileGetsItsLinesAtItsEnd) {
