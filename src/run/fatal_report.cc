@@ -75,6 +75,12 @@ void wait_for_key(Keyboard& keyboard) {
   }
 }
 
+// Once the run's end is shown, the screen no longer follows the blocks
+// written behind: what they would still show comes after the end.
+void stop_following_the_file(RunContext& run) {
+  run.writer.set_late_listener(nullptr);
+}
+
 }  // namespace
 
 // A name goes to a terminal: its control bytes would act there, retitling
@@ -186,6 +192,7 @@ void end_after_report(RunContext& run, int status) {
 
 void fatal_report(RunContext& run, int number) {
   run.state.ending = true;
+  stop_following_the_file(run);
   run.state.last_error = number;
   run.host.release_display();
   write_report(run, number, run.state.place);
@@ -194,6 +201,7 @@ void fatal_report(RunContext& run, int number) {
 
 void carry_out_break(RunContext& run) {
   run.state.ending = true;
+  stop_following_the_file(run);
   if (Keyboard* keyboard = run.host.keyboard()) keyboard->discard();
   run.state.last_error = kBreakCode;
   run.host.release_display();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/checkpoint.h"
 #include "run/fatal_report.h"
 #include "screen/screen_texts.h"
 #include "screen/stream_screen.h"
@@ -272,6 +273,54 @@ TEST(LateWrites, EveryFailureIsMetAsAtItsOwnBlock) {
   }
   EXPECT_EQ(run_once(false, Late::kRefused, {}).status, 0);
   EXPECT_EQ(run_once(true, Late::kRefused, {6, host::Cause::kMediumError}).status, 57);
+}
+
+// Presses the break key as the bell rings, and acts on it as the session
+// does, the screen caught up with the file first.
+class BreakAtTheBell : public AttentionHandler, public ScreenListener {
+ public:
+  explicit BreakAtTheBell(RunContext& run) : run_(run) {}
+  void before_bell() override { g_attention.fetch_or(attention::kBreak); }
+  void on_attention() override {
+    run_.writer.wait_for_late_writes();
+    unsigned requests = g_attention.exchange(0);
+    if (requests & attention::kBreak && !run_.state.ending) carry_out_break(run_);
+  }
+
+ private:
+  RunContext& run_;
+};
+
+// A break that lands while the screen catches up with the blocks written
+// behind (at the over-length warning's bell): the lines whose blocks are
+// written but not yet shown stay unshown, and *Break* is the last thing the
+// stream gets.
+TEST(LateWrites, NothingOfTheRunIsShownAfterABreak) {
+  TextFixture t;
+  StreamScreen screen(80, 25, t.console);
+  std::string content;
+  for (int i = 0; i < 60; ++i) {
+    content += "line " + std::to_string(i) + std::string(i == 30 ? 90 : 30, 'x') + "\r\n";
+  }
+  t.fs.add_file("/WORK/IN.TXT", content);
+  FakeRunHost host{t.console};
+  RunContext context{screen, t.table, t.reader, t.writer, host, RunState{}};
+  BreakAtTheBell breaker(context);
+  screen.set_listener(&breaker);
+  set_attention_handler(&breaker);
+  Exited exited{-1};
+  try {
+    run_program(context, words_of("IN.TXT OUT.TXT"));
+  } catch (const Exited& e) {
+    exited = e;
+  }
+  set_attention_handler(nullptr);
+  g_attention.store(0);
+  EXPECT_TRUE(exited.broken);
+  EXPECT_GT(t.late.hand_overs, 0) << "the lines waited for their blocks";
+  std::string_view out = t.console.bytes();
+  EXPECT_TRUE(out.ends_with("*Break*")) << out.substr(out.rfind("*Break*"));
+  EXPECT_EQ(t.fs.content("/WORK/OUT.TXT"), content) << "every line written before the break";
 }
 
 TEST(FatalReport, ItsBytes) {
