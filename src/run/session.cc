@@ -40,6 +40,8 @@ constexpr int kScreenHeight = 25;
 constexpr std::size_t kOutputCapacity = 1 << 20;
 
 [[noreturn]] void startup_failure(const char* message) {
+  // Whatever of the terminal was taken already is given back first.
+  emergency_restore();
   std::string text = std::string("\r\n") + message + "\r\n";
   ssize_t ignored = ::write(1, text.data(), text.size());
   (void)ignored;

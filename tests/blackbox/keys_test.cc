@@ -209,6 +209,9 @@ TEST(Threads, WithoutAKeyThreadOnlyAConsoleRunFailsToStart) {
   EXPECT_EQ(pane.wait_for_exit(), 255);
   EXPECT_TRUE(pane.wait_for_text("Error during run-time initialization"));
   EXPECT_FALSE(fs::exists(dir / "console.txt"));
+  // The terminal taken for the run is given back on this way out too.
+  EXPECT_EQ(pane.stty_after(), read_file(dir / "stty.before"));
+  EXPECT_EQ(pane.scroll_region(), (std::pair{1, 25}));
 }
 
 TEST(FatalReport, AFullMediumAtTheLastCloseInATerminal) {
