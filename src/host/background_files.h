@@ -43,6 +43,9 @@ class BackgroundFiles : public FileSystem, public LateWriter {
   Cause truncate(int handle) override { return inner_.truncate(handle); }
   Cause close(int handle) override;
   bool is_char_device(int handle) override { return inner_.is_char_device(handle); }
+  bool is_controlling_terminal(int handle) override {
+    return inner_.is_controlling_terminal(handle);
+  }
   FileIdentity handle_identity(int handle) override { return inner_.handle_identity(handle); }
   Cause set_raw(int handle) override { return inner_.set_raw(handle); }
   Cause configure_serial(int handle, const SerialSettings& settings) override {

@@ -1,7 +1,11 @@
 #include "host/byte_sink.h"
 
+#include <limits.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace glem2 {
@@ -25,13 +29,52 @@ void FdSink::overflow(std::string_view bytes) {
   set_window(buffer_.get() + bytes.size(), capacity_ - bytes.size());
 }
 
+void FdSink::give_up_on_break(int break_fd) {
+  struct stat info;
+  break_fd_ = break_fd;
+  to_a_reader_ = break_fd >= 0 && ::fstat(fd_, &info) == 0 &&
+                 (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+}
+
+// False when, after a break, the reader made no room within the grace.
+bool FdSink::wait_for_room() {
+  pollfd fds[2] = {{fd_, POLLOUT, 0}, {break_fd_, POLLIN, 0}};
+  for (;;) {
+    int timeout = reader_gone_ ? 0 : broken_ ? kGraceMs : -1;
+    int ready = ::poll(fds, broken_ || break_fd_ < 0 ? 1 : 2, timeout);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return true;  // the write tells what is wrong
+    }
+    if (fds[0].revents != 0) return true;
+    if (ready == 0) {
+      reader_gone_ = true;
+      return false;
+    }
+    broken_ = true;
+  }
+}
+
+// The handle blocks, so a pipe's share goes out at most PIPE_BUF bytes at a
+// time once it has room: such a write never waits, and a break can end the
+// wait for room.
 void FdSink::send(const char* bytes, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
-    ssize_t n = ::write(fd_, bytes + done, size - done);
+    std::size_t part = size - done;
+    if (to_a_reader_) {
+      if (!wait_for_room()) return;
+      part = std::min<std::size_t>(part, PIPE_BUF);
+    }
+    ssize_t n = ::write(fd_, bytes + done, part);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && first_error_ == 0) first_error_ = errno;
-    if (n <= 0) break;
+    if (n < 0) {
+      if (first_error_ == 0) first_error_ = errno;
+      return;
+    }
+    // Nothing taken and no error: the bytes are tried again once there is
+    // room.
+    if (n == 0 && !wait_for_room()) return;
     done += static_cast<std::size_t>(n);
   }
 }

@@ -59,14 +59,24 @@ class FdSink final : public ByteSink {
   void flush() override;
   // The error number of the first write that failed, or 0.
   int first_error() const { return first_error_; }
+  // For a pipe or FIFO: its writes wait for room beside break_fd. Once that
+  // is readable, a reader that takes nothing for a grace of two seconds is
+  // taken as stopped, and what it does not take from then on is given up.
+  void give_up_on_break(int break_fd);
 
  private:
   static constexpr std::size_t kDefaultCapacity = 64 * 1024;
   void overflow(std::string_view bytes) override;
   void send(const char* bytes, std::size_t size);
+  bool wait_for_room();
   std::size_t held() const;
 
   int fd_;
+  static constexpr int kGraceMs = 2000;
+  int break_fd_ = -1;
+  bool to_a_reader_ = false;
+  bool broken_ = false;       // a break has been noted
+  bool reader_gone_ = false;  // and the reader took nothing within the grace
   std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;
   int first_error_ = 0;

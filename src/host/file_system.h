@@ -94,6 +94,11 @@ class FileSystem {
   virtual Cause close(int handle) = 0;
 
   virtual bool is_char_device(int handle) = 0;
+  // The terminal that the process's keys come from.
+  virtual bool is_controlling_terminal(int handle) {
+    (void)handle;
+    return false;
+  }
   virtual FileIdentity handle_identity(int handle) = 0;
   // Raw transfer for a character device; a terminal is put back at the close.
   virtual Cause set_raw(int handle) = 0;

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "base/checkpoint.h"
+#include "host/thread_signals.h"
 
 namespace glem2 {
 namespace {
@@ -20,6 +21,8 @@ constexpr int kRefreshIntervalMs = 33;
 // Signal handlers write here; the key thread turns what arrives into
 // requests.
 int g_signal_pipe[2] = {-1, -1};
+// Written once a break is noted and never drained.
+int g_break_pipe[2] = {-1, -1};
 // The wake-up of the run's waits, which a signal handler pokes itself, so
 // that a signal's request wakes a wait also without the key thread.
 std::atomic<int> g_attention_wake{-1};
@@ -75,6 +78,7 @@ KeyEvents::KeyEvents() {
   make_pipe(attention_pipe_);
   make_pipe(stop_pipe_);
   if (g_signal_pipe[0] < 0) make_pipe(g_signal_pipe);
+  if (g_break_pipe[0] < 0) make_pipe(g_break_pipe);
   g_attention_wake.store(attention_pipe_[1]);
 }
 
@@ -93,7 +97,14 @@ KeyEvents::~KeyEvents() {
 void KeyEvents::note_break(int signal) {
   int none = 0;
   g_break_cause.compare_exchange_strong(none, signal);
+  int saved = errno;
+  poke(g_break_pipe[1]);
+  errno = saved;
   note_signal(attention::kBreak);
+}
+
+int KeyEvents::break_fd() {
+  return g_break_pipe[0];
 }
 
 int KeyEvents::break_cause() {
@@ -114,6 +125,11 @@ bool KeyEvents::start(int key_fd, bool refresh) {
   key_fd_ = key_fd;
   refresh_ = refresh;
   if (key_fd < 0 && !refresh) return true;
+  // Without its stop pipe the thread could never be told to end.
+  if (stop_pipe_[0] < 0 || attention_pipe_[0] < 0) {
+    key_fd_ = -1;
+    return false;
+  }
   try {
     thread_ = std::thread([this] {
       loop();
@@ -164,6 +180,7 @@ void KeyEvents::take_key(char key) {
       lock.unlock();
       int none = 0;
       g_break_cause.compare_exchange_strong(none, SIGINT);
+      poke(g_break_pipe[1]);
       raise(attention::kBreak);
       return;
     }
@@ -199,6 +216,9 @@ void KeyEvents::drain_signals() {
 }
 
 void KeyEvents::loop() {
+  // The signals' handlers run on the run's own thread, never beside its
+  // work on the sequences they write.
+  host::block_outside_signals();
   for (;;) {
     pollfd fds[3] = {
         {stop_pipe_[0], POLLIN, 0}, {g_signal_pipe[0], POLLIN, 0}, {key_fd_, POLLIN, 0}};
@@ -217,8 +237,9 @@ void KeyEvents::loop() {
     if (count == 3 && fds[2].revents != 0) {
       char chunk[64];
       ssize_t n = ::read(key_fd_, chunk, sizeof chunk);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (n <= 0) {
-        key_fd_ = -1;  // the terminal has gone away
+        terminal_gone();
         continue;
       }
       std::string keys(chunk, static_cast<std::size_t>(n));
@@ -226,6 +247,20 @@ void KeyEvents::loop() {
       for (char key : keys) take_key(key);
     }
   }
+}
+
+// A terminal that failed or gave nothing has gone away (a closed window, a
+// dropped connection): the run ends as by the hang-up it is, and nothing
+// waits for a key from it any more.
+void KeyEvents::terminal_gone() {
+  key_fd_ = -1;
+  has_keys_.store(false);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    paused_ = false;
+  }
+  note_break(SIGHUP);
+  raise(attention::kBreak);
 }
 
 void KeyEvents::wait_while_paused() {
@@ -248,8 +283,9 @@ std::optional<char> KeyEvents::read_byte() {
     before_wait_();
     lock.lock();
   }
-  changed_.wait(
-      lock, [this] { return !typed_.empty() || g_attention.load(std::memory_order_relaxed) != 0; });
+  changed_.wait(lock, [this] {
+    return !typed_.empty() || g_attention.load(std::memory_order_relaxed) != 0 || !has_keys_;
+  });
   if (typed_.empty()) return std::nullopt;
   char key = typed_.front();
   typed_.pop_front();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -53,7 +54,7 @@ class KeyEvents : public Keyboard {
   // Keys still typed ahead, handed back to the terminal at the end.
   std::string take_typed_ahead();
 
-  bool present() const override { return has_keys_; }
+  bool present() const override { return has_keys_.load(); }
   std::optional<char> read_byte() override;
   void discard() override;
 
@@ -64,15 +65,19 @@ class KeyEvents : public Keyboard {
   static void note_break(int signal);
   // The signal of the first break, SIGINT for the break key; 0 before any.
   static int break_cause();
+  // Readable for good once a break has been noted, so that a write that
+  // waits for a stalled reader can give up; -1 before the first owner.
+  static int break_fd();
 
  private:
   void loop();
   void take_key(char key);
+  void terminal_gone();
   void raise(unsigned request);
   void drain_signals();
 
   int key_fd_ = -1;
-  bool has_keys_ = false;
+  std::atomic<bool> has_keys_{false};
   bool refresh_ = false;
   int attention_pipe_[2] = {-1, -1};
   int stop_pipe_[2] = {-1, -1};  // written once, to end the thread

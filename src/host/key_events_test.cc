@@ -1,7 +1,12 @@
 #include "host/key_events.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -60,6 +65,53 @@ TEST(KeyEvents, TheThreadEndsWithItsOwner) {
     EXPECT_NE(ended_on, std::this_thread::get_id());
   }
   g_attention.store(0);
+}
+
+// The signals' handlers never run on the key thread: it blocks them all.
+TEST(KeyEvents, TheThreadTakesNoSignals) {
+  std::atomic<bool> blocked{false};
+  {
+    KeyEvents keys;
+    keys.set_on_thread_end([&] {
+      sigset_t mask;
+      pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+      blocked = sigismember(&mask, SIGINT) == 1 && sigismember(&mask, SIGTERM) == 1 &&
+                sigismember(&mask, SIGWINCH) == 1 && sigismember(&mask, SIGTSTP) == 1;
+    });
+    ASSERT_TRUE(keys.start(-1, true));
+  }
+  EXPECT_TRUE(blocked.load());
+  g_attention.store(0);
+}
+
+// With no descriptor left for its pipes, no thread starts that nothing
+// could stop: the start fails and the owner goes at once.
+TEST(KeyEvents, WithoutItsPipesNoThreadStarts) {
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit few{64, 64};
+    ::setrlimit(RLIMIT_NOFILE, &few);
+    while (::open("/dev/null", O_RDONLY) >= 0) {
+    }
+    bool started;
+    {
+      KeyEvents keys;
+      started = keys.start(-1, true);
+    }
+    ::_exit(started ? 1 : 0);
+  }
+  int status = -1;
+  // A safety net only: the child ends at once unless its owner hangs.
+  for (int look = 0; look < 2000 && ::waitpid(child, &status, WNOHANG) == 0; ++look) {
+    ::usleep(10000);
+  }
+  if (!WIFEXITED(status)) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    FAIL() << "the owner of a thread that cannot be stopped never went";
+  }
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a thread started without its stop pipe";
 }
 
 }  // namespace

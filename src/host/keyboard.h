@@ -9,7 +9,8 @@ namespace glem2 {
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
-  // Whether there is a keyboard to read at all.
+  // Whether there is a keyboard to read at all; false once its terminal has
+  // gone away.
   virtual bool present() const = 0;
   // The next typed byte, waiting for one; nullopt when a request to act (a
   // break, a refresh) cut the wait short.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -180,7 +181,7 @@ Opened PosixFileSystem::open_read(const std::string& path) {
     return {-1, Cause::kAccessDenied, EISDIR};
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  remember(fd);
+  remember_reading(fd);
   return {fd, Cause::kNone};
 }
 
@@ -193,7 +194,7 @@ Opened PosixFileSystem::open_write(const std::string& path, bool append) {
     if (!wait_for_reader()) return {-1, Cause::kInterrupted};
   }
   if (fd < 0) return {-1, cause_of_open(errno), errno};
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  remember_writing(fd);
   return {fd, Cause::kNone};
 }
 
@@ -212,11 +213,33 @@ Cause PosixFileSystem::create(const std::string& path) {
   return Cause::kNone;
 }
 
-void PosixFileSystem::remember(int handle) {
+void PosixFileSystem::remember_reading(int handle) {
   struct stat info;
-  Reading& reading = reading_[handle];
-  if (::fstat(handle, &info) != 0) return;
-  reading.may_wait = !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
+  Kind kind;
+  if (::fstat(handle, &info) == 0) kind.may_wait = !S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode);
+  std::lock_guard<std::mutex> lock(kinds_lock_);
+  kinds_[handle] = kind;
+}
+
+// A pipe or FIFO stays non-blocking, so that a write that has to wait for
+// its reader waits in poll(); the open was this process's own, so no other
+// process shares the setting. Every other handle blocks as usual.
+void PosixFileSystem::remember_writing(int handle) {
+  struct stat info;
+  bool to_a_reader = ::fstat(handle, &info) == 0 && S_ISFIFO(info.st_mode);
+  if (!to_a_reader) {
+    ::fcntl(handle, F_SETFL, ::fcntl(handle, F_GETFL) & ~O_NONBLOCK);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(kinds_lock_);
+  kinds_[handle] = Kind{false, true};
+}
+
+std::optional<PosixFileSystem::Kind> PosixFileSystem::kind_of(int handle) {
+  std::lock_guard<std::mutex> lock(kinds_lock_);
+  auto known = kinds_.find(handle);
+  if (known == kinds_.end()) return std::nullopt;
+  return known->second;
 }
 
 bool PosixFileSystem::is_fifo(const std::string& path) {
@@ -234,8 +257,8 @@ bool PosixFileSystem::wait_for_reader() {
   return ready <= 0;
 }
 
-bool PosixFileSystem::wait_readable(const Reading& reading, int handle) {
-  if (!reading.may_wait) return true;
+bool PosixFileSystem::wait_readable(const Kind& kind, int handle) {
+  if (!kind.may_wait) return true;
   if (wake_fd_ < 0) {
     // Nothing can cut the wait short; what is shown still goes out first.
     pollfd input = {handle, POLLIN, 0};
@@ -257,9 +280,8 @@ bool PosixFileSystem::wait_readable(const Reading& reading, int handle) {
 }
 
 Transfer PosixFileSystem::read(int handle, char* bytes, std::size_t size) {
-  auto known = reading_.find(handle);
-  if (known != reading_.end()) {
-    if (!wait_readable(known->second, handle)) return {0, Cause::kInterrupted};
+  if (std::optional<Kind> kind = kind_of(handle)) {
+    if (!wait_readable(*kind, handle)) return {0, Cause::kInterrupted};
   }
   ssize_t n = ::read(handle, bytes, size);
   if (n >= 0) return {static_cast<std::size_t>(n), Cause::kNone};
@@ -267,7 +289,44 @@ Transfer PosixFileSystem::read(int handle, char* bytes, std::size_t size) {
   return {0, cause_of_transfer(errno, is_char_device(handle))};
 }
 
+// False when a break came before the reader took more.
+bool PosixFileSystem::wait_writable(int handle) {
+  pollfd fds[2] = {{handle, POLLOUT, 0}, {break_fd_, POLLIN, 0}};
+  nfds_t count = break_fd_ >= 0 ? 2 : 1;
+  int timeout = 0;  // a first look, without waiting
+  for (;;) {
+    int ready = ::poll(fds, count, timeout);
+    if (ready > 0) break;
+    if (ready < 0 && errno != EINTR) return true;
+    if (ready == 0) {
+      if (before_wait_) before_wait_();
+      timeout = -1;
+    }
+  }
+  return fds[0].revents != 0 || fds[1].revents == 0;
+}
+
+// The bytes the reader takes, as they make room; a break gives up the
+// rest, with what was written so far.
+Transfer PosixFileSystem::write_to_reader(int handle, const char* bytes, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(handle, bytes + done, size - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return transfer_of({done, errno}, false);
+    if (!wait_writable(handle)) return {done, Cause::kInterrupted};
+  }
+  return {done, Cause::kNone};
+}
+
 Transfer PosixFileSystem::write(int handle, const char* bytes, std::size_t size) {
+  if (std::optional<Kind> kind = kind_of(handle); kind && kind->to_a_reader) {
+    return write_to_reader(handle, bytes, size);
+  }
   Written result = write_fully(handle, bytes, size);
   if (result.error == 0) return {result.count, Cause::kNone};
   return transfer_of(result, is_char_device(handle));
@@ -291,7 +350,10 @@ Cause PosixFileSystem::truncate(int handle) {
 
 Cause PosixFileSystem::close(int handle) {
   modes_.put_back(handle);
-  reading_.erase(handle);
+  {
+    std::lock_guard<std::mutex> lock(kinds_lock_);
+    kinds_.erase(handle);
+  }
   if (::close(handle) == 0 || errno == EINTR) return Cause::kNone;
   return cause_of_transfer(errno, false);
 }
@@ -299,6 +361,12 @@ Cause PosixFileSystem::close(int handle) {
 bool PosixFileSystem::is_char_device(int handle) {
   struct stat info;
   return ::fstat(handle, &info) == 0 && S_ISCHR(info.st_mode);
+}
+
+// Any name of it (/dev/tty, /dev/stdin, /dev/pts/N) is the terminal whose
+// session is this process's.
+bool PosixFileSystem::is_controlling_terminal(int handle) {
+  return ::isatty(handle) == 1 && ::tcgetsid(handle) == ::getsid(0);
 }
 
 FileIdentity PosixFileSystem::handle_identity(int handle) {

@@ -49,7 +49,7 @@ void on_stop_signal(int number) {
   sigset_t just_this;
   sigemptyset(&just_this);
   sigaddset(&just_this, number);
-  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
   std::raise(number);
   sigaction(number, &mine, nullptr);
   if (g_continues == continues && take_terminal_again()) {

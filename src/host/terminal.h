@@ -47,6 +47,10 @@ class Terminal {
   termios saved_{};
 };
 
+// Takes "ESC [ row ; column R" from the end of what the terminal sent, if
+// it is there.
+std::optional<Position> parse_cursor_report(std::string& bytes);
+
 // What must go to the terminal if the process dies: the escape sequences
 // that give back the scroll region and the cursor. Set by the renderer,
 // read by the crash handler.

@@ -68,7 +68,9 @@ int close_all_reporting(RunContext& run) {
 }
 
 void wait_for_key(Keyboard& keyboard) {
+  // A terminal that has gone away has no key to give.
   for (;;) {
+    if (!keyboard.present()) return;
     if (keyboard.read_byte()) return;
     unsigned requests = g_attention.exchange(0);
     if (requests & attention::kBreak) return;

@@ -21,12 +21,14 @@ PrinterEcho::~PrinterEcho() {
 }
 
 PrinterEcho::Tap::~Tap() {
+  printer_.flush();
   ::close(fd_);
 }
 
+// Each text reaches the printer whole, as it is shown.
 void PrinterEcho::Tap::echo(std::string_view bytes) {
-  ssize_t ignored = ::write(fd_, bytes.data(), bytes.size());
-  (void)ignored;
+  printer_.write(bytes);
+  printer_.flush();
 }
 
 void PrinterEcho::toggle() {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string_view>
 
+#include "host/byte_sink.h"
 #include "screen/text_screen.h"
 
 namespace glem2 {
@@ -28,14 +29,16 @@ class PrinterEcho {
   // each text to the printer.
   class Tap : public ScreenListener {
    public:
-    Tap(ScreenListener& next, int fd) : next_(next), fd_(fd) {}
+    Tap(ScreenListener& next, int fd) : next_(next), fd_(fd), printer_(fd, kPrinterBuffer) {}
     ~Tap() override;
     void before_bell() override { next_.before_bell(); }
     void echo(std::string_view bytes) override;
 
    private:
+    static constexpr std::size_t kPrinterBuffer = 512;
     ScreenListener& next_;
     int fd_;
+    FdSink printer_;  // goes before the descriptor is closed
   };
 
   TextScreen& screen_;

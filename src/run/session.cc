@@ -132,12 +132,15 @@ void Session::set_up_terminal() {
 
 void Session::set_up() {
   console_mode_ = Terminal::is_terminal(1);
+  // A reader of standard output that stops taking bytes cannot hold up a
+  // break.
+  out_.give_up_on_break(KeyEvents::break_fd());
   input_console_ = Terminal::is_terminal(0);
   // The handlers come first, so that a signal while the terminal is being
   // taken over still finds the way to put it back.
   install_signal_handlers();
   set_up_terminal();
-  fs_ = std::make_unique<host::PosixFileSystem>(keys_.attention_fd());
+  fs_ = std::make_unique<host::PosixFileSystem>(keys_.attention_fd(), KeyEvents::break_fd());
   fs_->set_before_wait([this] { out_.flush(); });
   // The ordinary files are read ahead and written behind the run.
   files_ = std::make_unique<host::BackgroundFiles>(*fs_);
@@ -177,7 +180,9 @@ void Session::leave(int status, bool broken) {
 }  // namespace
 
 void run_session(int argc, const char* const* argv) {
-  std::span<const char* const> arguments(argv + 1, static_cast<std::size_t>(argc - 1));
+  // A process may be started with no arguments at all, not even its name.
+  std::span<const char* const> arguments;
+  if (argc > 0) arguments = {argv + 1, static_cast<std::size_t>(argc - 1)};
   if (std::optional<std::string> answer = front_door_answer(arguments)) {
     FdSink out(1);
     out.write(*answer);

@@ -311,7 +311,14 @@ host::Transfer FileIo::write(OpenFile& file, const char* bytes, std::size_t size
     case Backend::kHost:
       break;
   }
-  return fs_.write(file.handle, bytes, size);
+  host::Transfer sent = fs_.write(file.handle, bytes, size);
+  if (sent.cause == host::Cause::kInterrupted) {
+    // A break came while the reader took no more: it is carried out here;
+    // once it is under way, what the reader never took is given up.
+    checkpoint_slow();
+    return {size, host::Cause::kNone};
+  }
+  return sent;
 }
 
 }  // namespace glem2

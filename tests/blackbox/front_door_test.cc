@@ -1,6 +1,9 @@
 // What a new user meets first: the help, the version, and error lines that
 // say what went wrong with which file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -38,6 +41,29 @@ TEST(FrontDoor, AnyOtherCommandLineIsARun) {
     EXPECT_NE(result.out.find("Glemming"), std::string::npos) << c.words[0];
   }
   EXPECT_EQ(dir.read("FILEOUT.TXT"), "a name\r\n") << "-h is the file -H";
+}
+
+// A process may be started without even its own name: no words, so the
+// usage screen.
+TEST(FrontDoor, AStartWithNoArgumentsAtAllShowsTheUsageScreen) {
+  TempDir dir;
+  std::string binary = binary_path();
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setsid();
+    int out = ::open((dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(out, 1);
+    char* const no_arguments[] = {nullptr};
+    char* const no_environment[] = {nullptr};
+    ::execve(binary.c_str(), no_arguments, no_environment);
+    ::_exit(127);
+  }
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_NE(dir.read("out.txt").find("Use command line arguments"), std::string::npos);
 }
 
 // The error line names the file as typed, and the host's reason where the

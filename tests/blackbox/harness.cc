@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,8 +12,10 @@
 
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -163,6 +166,13 @@ int status_of(int wait_status) {
 }
 
 }  // namespace
+
+int spawn_glem2(const std::vector<std::string>& args, const RunOptions& options, int out_fd,
+                int err_fd) {
+  int pid = ::fork();
+  if (pid == 0) exec_glem2(args, options, -1, out_fd, err_fd);
+  return pid;
+}
 
 Glem2Process::Glem2Process(const std::vector<std::string>& args, const RunOptions& options) {
   int out_pipe[2], err_pipe[2];
@@ -354,6 +364,15 @@ bool wait_for(const std::function<bool()>& condition, std::chrono::seconds limit
 
 }  // namespace
 
+std::optional<int> wait_for_status(int pid, std::chrono::seconds limit) {
+  int status = 0;
+  int ended = 0;
+  bool in_time = wait_for(
+      [&] { return (ended = ::waitpid(pid, &status, WNOHANG)) == pid || ended < 0; }, limit);
+  if (!in_time || ended != pid) return std::nullopt;
+  return status_of(status);
+}
+
 bool wait_until_read(int pid, std::uint64_t bytes, std::chrono::seconds limit) {
   return wait_for([&] { return bytes_read_by(pid).value_or(bytes) >= bytes; }, limit) &&
          bytes_read_by(pid).has_value();
@@ -368,17 +387,53 @@ bool wait_until_held(int pid, std::chrono::seconds limit) {
   return wait_for([&] { return read_file(wchan).find("futex") != std::string::npos; }, limit);
 }
 
-bool wait_until_file_open(int pid, const fs::path& file, bool open, std::chrono::seconds limit) {
+// The descriptor of the process that names the file, or -1.
+int descriptor_of(int pid, const fs::path& file) {
   fs::path wanted = fs::canonical(file);
   fs::path descriptors = "/proc/" + std::to_string(pid) + "/fd";
-  auto holds = [&] {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(descriptors, error)) {
-      if (fs::read_symlink(entry.path(), error) == wanted) return true;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(descriptors, error)) {
+    if (fs::read_symlink(entry.path(), error) == wanted) {
+      return std::stoi(entry.path().filename().string());
     }
-    return false;
-  };
-  return wait_for([&] { return holds() == open; }, limit);
+  }
+  return -1;
+}
+
+bool wait_until_file_open(int pid, const fs::path& file, bool open, std::chrono::seconds limit) {
+  return wait_for([&] { return (descriptor_of(pid, file) >= 0) == open; }, limit);
+}
+
+bool wait_until_pipe_full(int pid, const fs::path& fifo, std::chrono::seconds limit) {
+  int fd = -1;
+  if (!wait_for([&] { return (fd = descriptor_of(pid, fifo)) >= 0; }, limit)) return false;
+  return wait_until_pipe_full(pid, fd, limit);
+}
+
+bool wait_until_pipe_full(int pid, int fd, std::chrono::seconds limit) {
+  // Another opening of the same pipe, to look at it from this side; made
+  // anew each time, since the descriptor may not be the pipe yet.
+  std::string path = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+  return wait_for(
+      [&] {
+        int look = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (look < 0) return false;
+        int capacity = ::fcntl(look, F_GETPIPE_SZ);
+        int held = 0;
+        bool full = ::ioctl(look, FIONREAD, &held) == 0 && capacity > 0 && held > capacity - 4096;
+        ::close(look);
+        return full;
+      },
+      limit);
+}
+
+bool wait_until_gone(int pid, std::chrono::seconds limit) {
+  return wait_for(
+      [&] {
+        char state = state_of(pid);
+        return state == '?' || state == 'Z';
+      },
+      limit);
 }
 
 TmuxPane::TmuxPane(const TempDir& dir, const std::string& command_line, int columns, int rows,
@@ -475,6 +530,10 @@ void TmuxPane::send_keys(const std::vector<std::string>& keys) {
     arguments += quote(key);
   }
   tmux(arguments);
+}
+
+void TmuxPane::close() {
+  tmux("kill-server");
 }
 
 void TmuxPane::resize(int columns, int rows) {

@@ -82,6 +82,15 @@ class Glem2Process {
   bool finished_ = false;
 };
 
+// glem2 started with its standard output and standard error on the given
+// descriptors, which the test reads as it likes (or never); returns its
+// process number.
+int spawn_glem2(const std::vector<std::string>& args, const RunOptions& options, int out_fd,
+                int err_fd);
+// Waits for the end of a process that spawn_glem2 started; its status (128
+// + signal for a signal), or nothing when the limit passes first.
+std::optional<int> wait_for_status(int pid, std::chrono::seconds limit = std::chrono::seconds(20));
+
 // Whether a tool the test needs is on the PATH.
 bool have_tool(const std::string& tool);
 // Whether the tests run under CI, where every test must run.
@@ -119,6 +128,8 @@ class TmuxPane {
   std::pair<int, int> cursor();  // (row, column), counted from 1
   void send_keys(const std::vector<std::string>& keys);
   void resize(int columns, int rows);
+  // Ends the pane's terminal, as closing its window does.
+  void close();
   // The terminal's settings (stty -g) after the program ended.
   std::string stty_after();
   // The terminal's settings (stty -g) now, while the program runs.
@@ -182,6 +193,16 @@ bool wait_until_held(int pid, std::chrono::seconds limit = std::chrono::seconds(
 // false when the limit passes first.
 bool wait_until_file_open(int pid, const std::filesystem::path& file, bool open,
                           std::chrono::seconds limit = std::chrono::seconds(20));
+
+// Waits until the pipe or FIFO that the process has as descriptor fd holds
+// as much as it can take, so that a write to it has to wait for its reader.
+bool wait_until_pipe_full(int pid, int fd, std::chrono::seconds limit = std::chrono::seconds(20));
+// The same for the FIFO that the process has open by that name.
+bool wait_until_pipe_full(int pid, const std::filesystem::path& fifo,
+                          std::chrono::seconds limit = std::chrono::seconds(20));
+// Waits until the process has gone (reaped, or a zombie); false when the
+// limit passes first.
+bool wait_until_gone(int pid, std::chrono::seconds limit = std::chrono::seconds(20));
 
 // Every row of a stream of CR LF lines.
 std::string read_file(const std::filesystem::path& path);

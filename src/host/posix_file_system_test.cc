@@ -1,0 +1,57 @@
+#include "host/posix_file_system.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/background_files.h"
+
+namespace glem2::host {
+namespace {
+
+std::string temporary_file(const std::string& content) {
+  const char* folder = std::getenv("TMPDIR");
+  std::string name = std::string(folder != nullptr ? folder : "/tmp") + "/posix_fs_XXXXXX";
+  int fd = ::mkstemp(name.data());
+  ::close(fd);
+  std::ofstream(name, std::ios::binary) << content;
+  return name;
+}
+
+// The thread that reads a file ahead asks the host about its handle while
+// the run opens and closes others: each side sees only a consistent host.
+TEST(PosixFileSystem, OpensAndClosesBesideAThreadThatReadsAhead) {
+  std::string content;
+  for (int i = 0; content.size() < (1u << 20); ++i) content += "line " + std::to_string(i) + "\r\n";
+  std::string path = temporary_file(content);
+  PosixFileSystem posix;
+  BackgroundFiles files(posix);
+  // Handles on either side of the one read ahead, so that the host's look-up
+  // of it passes through what the opens and closes change.
+  std::vector<int> kept;
+  for (int i = 0; i < 4; ++i) kept.push_back(files.open_read(path).handle);
+  Opened read = files.open_read(path);
+  ASSERT_GE(read.handle, 0);
+  std::string got;
+  char block[512];
+  for (;;) {
+    Transfer taken = files.read(read.handle, block, sizeof block);
+    if (taken.count == 0) break;
+    got.append(block, taken.count);
+    std::vector<int> others;
+    for (int i = 0; i < 3; ++i) others.push_back(files.open_read(path).handle);
+    others.push_back(files.open_write(path, true).handle);
+    for (int other : others) files.close(other);
+  }
+  files.close(read.handle);
+  for (int handle : kept) files.close(handle);
+  ::unlink(path.c_str());
+  EXPECT_TRUE(got == content);
+}
+
+}  // namespace
+}  // namespace glem2::host
