@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "base/byte_scan.h"
 #include "base/run_error.h"
@@ -238,6 +239,16 @@ void CellScreen::place_wrapping(std::string_view glyphs) {
   }
 }
 
+void CellScreen::print_blanks(std::size_t count) {
+  static const std::string kBlanks(256, ' ');
+  while (count != 0) {
+    std::string_view blanks(kBlanks.data(), std::min(count, kBlanks.size()));
+    echo(blanks, false);
+    place_wrapping(blanks);
+    count -= blanks.size();
+  }
+}
+
 void CellScreen::print_plain(std::string_view text) {
   echo(text, false);
   if (fit_needs_line_end(text.size(), column_ - 1, width_)) line_end();
@@ -270,17 +281,16 @@ bool CellScreen::print_short_line(std::size_t count, std::string_view text, bool
 }
 
 bool CellScreen::print_short_line_fitting(std::size_t count, std::string_view text, bool plain) {
-  // Where the spaces and the text start, by the fit rule for each; a text
-  // no longer than a row then fits what is left of it, but its tabs may not.
-  bool spaces_new_row = fit_needs_line_end(count, column_ - 1, width_);
-  int spaces_at = spaces_new_row ? 1 : column_;
-  int text_at = spaces_at + static_cast<int>(count);
+  // The spaces run on from the cursor by the glyph rule: spaces that would
+  // wrap take the long way. The text starts by the fit rule; no longer than
+  // a row, it then fits what is left of it, but its tabs may not.
+  if (static_cast<int>(count) > width_ - column_ + 1) return false;
+  int text_at = column_ + static_cast<int>(count);
   bool text_new_row = fit_needs_line_end(text.size(), text_at - 1, width_);
   if (text_new_row) text_at = 1;
   if (!plain && !tabbed_within_row(text, text_at)) return false;
-  if (spaces_new_row) line_end();
-  if (count != 0) set_cells(row_, spaces_at, nullptr, count);
-  column_ = spaces_at + static_cast<int>(count);
+  if (count != 0) set_cells(row_, column_, nullptr, count);
+  column_ += static_cast<int>(count);
   if (text_new_row) line_end();
   if (plain && !text.empty()) {
     set_cells(row_, column_, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());

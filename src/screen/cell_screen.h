@@ -39,6 +39,7 @@ class CellScreen final : public TextScreen {
   void print_at_row(int row, std::string_view text, bool plain) override;
   bool print_short_line(std::size_t count, std::string_view text, bool plain) override;
   void bell() override;
+  void print_blanks(std::size_t count) override;
   void teletype(std::string_view bytes) override;
   void teletype_line(std::size_t count, std::string_view text) override;
   int used_columns() const override { return column_ - 1; }

@@ -323,7 +323,7 @@ void expect_same_screens(const CellScreen& a, const CellScreen& b, int round) {
 }
 
 // An output line takes the short way where it can; the cells and the
-// cursor are those of its three prints, wherever the line starts, also at
+// cursor are those of its spaces, its text and its line end, wherever the line starts, also at
 // the pending column and on row 25. Where it cannot, it does nothing.
 TEST(ShortLine, GivesWhatItsThreePrintsGive) {
   std::mt19937 random(5);
@@ -346,11 +346,12 @@ TEST(ShortLine, GivesWhatItsThreePrintsGive) {
       screen->move_to(row, 1);
       screen->print(std::string(static_cast<std::size_t>(column - 1), '-'), false);
     }
-    long_way.print(std::string(count, ' '), false);
+    long_way.print_blanks(count);
     long_way.print(text, false);
     long_way.print("", true);
     bool glyphs = text.find_first_of("\t\r") == std::string::npos;
-    bool fits = count < 80 && text.size() <= 80;
+    // The spaces must not wrap, and the text must fit a row.
+    bool fits = count < 80 && static_cast<int>(count) <= 81 - column && text.size() <= 80;
     bool plain = std::none_of(text.begin(), text.end(),
                               [](char c) { return static_cast<unsigned char>(c) < 32; });
     if (short_way.print_short_line(count, text, plain && random() % 2 == 0)) {
@@ -363,8 +364,8 @@ TEST(ShortLine, GivesWhatItsThreePrintsGive) {
       expect_same_screens(short_way, untouched, round);
     }
   }
-  EXPECT_GT(taken, 1500);
-  EXPECT_GT(taken_with_tabs, 200);
+  EXPECT_GT(taken, 700);
+  EXPECT_GT(taken_with_tabs, 100) << taken_with_tabs;
 }
 
 // The console's teletype places runs of bytes at once; the cells, the

@@ -22,6 +22,7 @@ class StreamScreen final : public TextScreen {
   void print_plain(std::string_view text) override;
   void print_at_row(int row, std::string_view text, bool plain) override;
   void bell() override;
+  void print_blanks(std::size_t count) override;
   // Bytes for the console pass as they are.
   void teletype(std::string_view bytes) override { out_.write(bytes); }
   int used_columns() const override { return (stream_column_ + 255) % 256; }

@@ -66,6 +66,10 @@ class TextScreen {
     return false;
   }
   virtual void bell() = 0;
+  // count blanks, each placed by its own rule as a device takes its bytes
+  // one by one: no fit rule for them as a text, so they run on from the
+  // cursor and wrap as any glyph does (a stream never wraps).
+  virtual void print_blanks(std::size_t count) = 0;
   // A teletype's handling of bytes, used for console output on the screen.
   virtual void teletype(std::string_view bytes) = 0;
   // teletype of count spaces, the text, CR and LF.

@@ -285,6 +285,11 @@ void LineWriter::write_spaces(int number, int count) try {
   OpenFile& file = writable(number);
   std::size_t n = spaces_for(file, count);
   if (n == 0) return;
+  if (file.backend == Backend::kScreen) {
+    // Spaces have no width check: each goes by the screen's own rule.
+    io_.access().screen->print_blanks(n);
+    return;
+  }
   if (is_plain_disk(file) && n <= file.buffer.size() - file.fill) {
     std::memset(file.buffer.data() + file.fill, ' ', n);
     file.fill += n;

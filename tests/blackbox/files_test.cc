@@ -345,6 +345,34 @@ TEST(Files, TheScreenAsOutputTakesEachTextWhole) {
   EXPECT_EQ(pane.wait_for_exit(), 0);
 }
 
+// The margin's spaces have no width check: on the screen they run on from
+// the cursor and wrap as any glyph does; only the text may start a new row.
+TEST(Files, TheMarginOnTheScreenRunsOnFromTheCursor) {
+  REQUIRE_TOOL("tmux");
+  TempDir dir;
+  // In a stream nothing wraps: after the raw line's two tabs (column 17) the
+  // 67 spaces follow at once, and the text goes on the next line.
+  dir.write("in.txt", "\t\t\r\n");
+  RunResult result = run_glem2({"in.txt", "SCRN:", "67"}, in_dir(dir));
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.out.find("\t\t" + std::string(67, ' ') + "\r\n\t\t\r\n"), std::string::npos)
+      << result.out;
+
+  // On the cells: the raw line leaves the cursor in column 14; 67 spaces
+  // fill row 24, the 68th wraps, and the copy's k stands in column 2.
+  LiveInput input(dir);
+  TmuxPane pane(dir, glem2_command({"in.fif", "SCRN:", "68"}));
+  ASSERT_TRUE(pane.wait_for_text("Glemming"));
+  input.send("k" + std::string(12, ' ') + "\r\n");
+  std::vector<std::string> rows;
+  EXPECT_TRUE(pane.wait_until([&](const std::vector<std::string>& now) {
+    rows = now;
+    return now.size() == 25 && now[21] == "k" && now[22] == " k";
+  })) << testing::PrintToString(rows);
+  input.close();
+  EXPECT_EQ(pane.wait_for_exit(), 0);
+}
+
 // A real full medium: a small tmpfs, which needs root to mount.
 class FullMedium : public testing::Test {
  protected:
