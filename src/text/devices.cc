@@ -208,6 +208,9 @@ std::unique_ptr<OpenFile> open_reserved(ReservedName name, const std::string& no
       throw RunError(err::kDeviceUnavailable);
     }
     file->backend = reading ? Backend::kKeyboard : Backend::kConsole;
+    // Read, CON is the keyboard as KYBD: is: a typed line is taken at Enter,
+    // with no key looked at after it.
+    if (reading) file->kind = FileKind::kKybd;
     return file;
   }
   std::string path = "/dev/null";

@@ -18,26 +18,30 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// KYBD: and CON alike: a typed line is taken at Enter.
 TEST(Keys, BreakWhileWaitingForTheKeyboard) {
   REQUIRE_TOOL("tmux");
-  TempDir dir;
-  TmuxPane pane(dir, glem2_command({"kybd:", "out.txt"}));
-  ASSERT_TRUE(pane.wait_for_text("Glemming"));
-  pane.send_keys({"  first  line", "Enter"});
-  ASSERT_TRUE(pane.wait_for_text("first  line"));
-  // The key thread takes the keys in their order: the break comes after.
-  pane.send_keys({"half typed"});
-  pane.send_keys({"C-c"});
-  ASSERT_TRUE(pane.wait_for_text("Hit any key to return to system"));
-  // The prompt's line end goes to row 25: the whole display is the
-  // terminal's again.
-  EXPECT_EQ(pane.row(24), "  first  line*Break*");
-  EXPECT_EQ(pane.row(25), "Hit any key to return to system");
-  pane.send_keys({"z"});
-  EXPECT_EQ(pane.wait_for_exit(), 128 + SIGINT);
-  EXPECT_EQ(dir.read("out.txt"), "first  line\r\n");
-  EXPECT_EQ(pane.stty_after(), read_file(dir / "stty.before"));
-  for (const std::string& row : pane.rows()) EXPECT_EQ(row.find("Finished!"), std::string::npos);
+  for (const char* keyboard : {"kybd:", "con"}) {
+    SCOPED_TRACE(keyboard);
+    TempDir dir;
+    TmuxPane pane(dir, glem2_command({keyboard, "out.txt"}));
+    ASSERT_TRUE(pane.wait_for_text("Glemming"));
+    pane.send_keys({"  first  line", "Enter"});
+    ASSERT_TRUE(pane.wait_for_text("first  line"));
+    // The key thread takes the keys in their order: the break comes after.
+    pane.send_keys({"half typed"});
+    pane.send_keys({"C-c"});
+    ASSERT_TRUE(pane.wait_for_text("Hit any key to return to system"));
+    // The prompt's line end goes to row 25: the whole display is the
+    // terminal's again.
+    EXPECT_EQ(pane.row(24), "  first  line*Break*");
+    EXPECT_EQ(pane.row(25), "Hit any key to return to system");
+    pane.send_keys({"z"});
+    EXPECT_EQ(pane.wait_for_exit(), 128 + SIGINT);
+    EXPECT_EQ(dir.read("out.txt"), "first  line\r\n");
+    EXPECT_EQ(pane.stty_after(), read_file(dir / "stty.before"));
+    for (const std::string& row : pane.rows()) EXPECT_EQ(row.find("Finished!"), std::string::npos);
+  }
 }
 
 TEST(Keys, ThePauseHoldsTheRunUntilALetterThatGoesNowhere) {
