@@ -87,6 +87,15 @@ inline void CellScreen::set_cells(int row, int column, const std::uint8_t* codes
   if (!row_known_[slot]) mark_known(slot, at, count);
 }
 
+// While the printer echo is on, the paper gets what the cells show: the
+// glyphs placed, blanks for a tab, CR LF for every line end.
+inline void CellScreen::shown(const std::uint8_t* codes, std::size_t count) {
+  if (!echoing() || count == 0) return;
+  static const std::string kBlanks(81, ' ');
+  listener().echo(codes == nullptr ? std::string_view(kBlanks.data(), count)
+                                   : std::string_view(reinterpret_cast<const char*>(codes), count));
+}
+
 // Once all of a row is known, its cells need no more marking.
 void CellScreen::mark_known(int slot, std::size_t at, std::size_t count) {
   std::memset(&known_[at], 1, count);
@@ -137,6 +146,7 @@ void CellScreen::step_window_slots() {
 }
 
 void CellScreen::line_end() {
+  if (echoing()) listener().echo("\r\n");
   take_start_scroll();
   column_ = 1;
   if (row_ < window_bottom()) {
@@ -151,12 +161,14 @@ void CellScreen::place(std::uint8_t code) {
   take_start_scroll();
   if (column_ > width_) line_end();
   set_cells(row_, column_, &code, 1);
+  shown(&code, 1);
   ++column_;
 }
 
 void CellScreen::place_run(std::string_view text) {
   take_start_scroll();
   set_cells(row_, column_, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  shown(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   column_ += static_cast<int>(text.size());
 }
 
@@ -174,6 +186,7 @@ void CellScreen::act(std::uint8_t code) {
         int stop = column_ + kTabWidth - (column_ - 1) % kTabWidth;
         int end = std::min(stop, width_ + 1);
         set_cells(row_, column_, nullptr, static_cast<std::size_t>(end - column_));
+        shown(nullptr, static_cast<std::size_t>(end - column_));
         column_ = end;
       } while ((column_ - 1) % kTabWidth != 0);
       break;
@@ -222,6 +235,7 @@ inline void CellScreen::place_glyphs(std::string_view glyphs) {
   if (!start_scroll_ && static_cast<int>(glyphs.size()) <= width_ - column_ + 1) {
     // Most runs end within the row.
     set_cells(row_, column_, reinterpret_cast<const std::uint8_t*>(glyphs.data()), glyphs.size());
+    shown(reinterpret_cast<const std::uint8_t*>(glyphs.data()), glyphs.size());
     column_ += static_cast<int>(glyphs.size());
     return;
   }
@@ -243,14 +257,12 @@ void CellScreen::print_blanks(std::size_t count) {
   static const std::string kBlanks(256, ' ');
   while (count != 0) {
     std::string_view blanks(kBlanks.data(), std::min(count, kBlanks.size()));
-    echo(blanks, false);
     place_wrapping(blanks);
     count -= blanks.size();
   }
 }
 
 void CellScreen::print_plain(std::string_view text) {
-  echo(text, false);
   if (fit_needs_line_end(text.size(), column_ - 1, width_)) line_end();
   place_glyphs(text);
 }
@@ -350,7 +362,6 @@ void CellScreen::place_tabbed(std::string_view text) {
 }
 
 void CellScreen::print(std::string_view text, bool line_end_after) {
-  echo(text, line_end_after);
   if (fit_needs_line_end(text.size(), column_ - 1, width_)) line_end();
   // Runs of glyphs go into the cells a row at a time, which gives the same
   // cells as placing them one by one; the control codes act in between.
@@ -365,6 +376,7 @@ inline void CellScreen::act_in_text(std::uint8_t code) {
     // A tab within the row: blanks up to its stop.
     int stop = column_ + kTabWidth - (column_ - 1) % kTabWidth;
     set_cells(row_, column_, nullptr, static_cast<std::size_t>(stop - column_));
+    shown(nullptr, static_cast<std::size_t>(stop - column_));
     column_ = stop;
     return;
   }

@@ -84,6 +84,7 @@ class CellScreen final : public TextScreen {
   [[gnu::always_inline]] void teletype_cells(const std::uint8_t* codes, std::size_t count);
   [[gnu::always_inline]] void teletype_act(std::uint8_t code);
   void blank_rows(int first, int last);
+  [[gnu::always_inline]] void shown(const std::uint8_t* codes, std::size_t count);
   [[gnu::noinline]] void mark_known(int slot, std::size_t at, std::size_t count);
   void note_if_known(int slot);
 

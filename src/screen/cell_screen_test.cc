@@ -166,6 +166,38 @@ TEST_F(TextScreenTest, OtherCodesAreGlyphsAndTheBellWritesByte7) {
   EXPECT_EQ(out.flushes(), flushes + 1) << "the bell waits for the next frame";
 }
 
+// Keeps what the screen sends to the printer echo.
+class Paper : public ScreenListener {
+ public:
+  void echo(std::string_view bytes) override { printed += bytes; }
+  std::string printed;
+};
+
+// The printer gets what the cells show: blanks for a tab, CR LF for every
+// line end the screen makes, the wrap at column 80 among them; codes that
+// only move the cursor or ring give nothing.
+TEST_F(TextScreenTest, TheEchoGivesWhatTheCellsShow) {
+  Paper paper;
+  screen.clear();
+  screen.set_listener(&paper);
+  screen.set_echo(true);
+  screen.print("A\tB\nC", false);
+  EXPECT_EQ(paper.printed, "A       B\r\nC");
+  paper.printed.clear();
+  screen.move_to(5, 1);
+  screen.print(std::string(85, 'x') + "\a\x1c", true);
+  EXPECT_EQ(paper.printed, std::string(80, 'x') + "\r\n" + std::string(5, 'x') + "\r\n");
+  paper.printed.clear();
+  screen.move_to(7, 78);
+  screen.print_blanks(4);
+  screen.print("\x01", false);
+  EXPECT_EQ(paper.printed, "   \r\n \x01");
+  screen.set_echo(false);
+  paper.printed.clear();
+  screen.print("unseen", true);
+  EXPECT_EQ(paper.printed, "");
+}
+
 TEST_F(TextScreenTest, MoveToChecksItsRange) {
   screen.move_to(25, 1);
   for (auto [row, column] : {std::pair{26, 1}, {0, 1}, {1, 0}, {1, 81}}) {

@@ -109,8 +109,8 @@ TEST(Keys, PrinterEchoIntoAFile) {
   // The echo is on once the printer is open, and off once it is closed.
   pane.send_keys({"C-p"});
   ASSERT_TRUE(wait_until_file_open(pid, dir / "printer", true));
-  input.send("echoed line\r\n");
-  ASSERT_TRUE(pane.wait_for_text("echoed line"));
+  input.send("echoed\tline\r\n");
+  ASSERT_TRUE(pane.wait_for_text("echoed  line"));
   pane.send_keys({"C-p"});
   ASSERT_TRUE(wait_until_file_open(pid, dir / "printer", false));
   input.send("after echo\r\n");
@@ -118,7 +118,9 @@ TEST(Keys, PrinterEchoIntoAFile) {
   input.close();
   EXPECT_EQ(pane.wait_for_exit(), 0);
   std::string printed = dir.read("printer");
-  EXPECT_NE(printed.find("echoed line"), std::string::npos) << printed;
+  // The paper gets what the screen shows: the tab as its blanks.
+  EXPECT_NE(printed.find("echoed  line"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find('\t'), std::string::npos) << printed;
   EXPECT_EQ(printed.find("not echoed"), std::string::npos);
   EXPECT_EQ(printed.find("after echo"), std::string::npos);
 }
