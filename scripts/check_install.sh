@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build into a fresh prefix and checks what a user gets: the
-# binary, which answers --version, and the man page, which renders without
-# a warning.
+# binary, which answers --version, and the man page, compressed, which
+# renders without a warning from groff and passes mandoc's lint.
 set -euo pipefail
 build=${1:?usage: check_install.sh BUILD_DIR}
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/glem2-install.XXXXXX")
@@ -9,17 +9,25 @@ trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
 "$prefix/bin/glem2" --version | grep -qx 'glem2 [0-9]*\.[0-9]*\.[0-9]*'
-page="$prefix/share/man/man1/glem2.1"
+page="$prefix/share/man/man1/glem2.1.gz"
 test -f "$page"
-if ! command -v groff >/dev/null || ! command -v man >/dev/null; then
+test -f "$prefix/share/doc/glem2/copyright"
+missing=()
+for tool in groff man mandoc; do
+  command -v "$tool" >/dev/null || missing+=("$tool")
+done
+if ((${#missing[@]})); then
   if [ "${CI:-}" = true ]; then
-    echo "man and groff are needed to check the man page" >&2
+    echo "${missing[*]} needed to check the man page" >&2
     exit 1
   fi
-  echo "skipped the man page: no man or groff here" >&2
+  echo "skipped the man page: no ${missing[*]} here" >&2
   exit 0
 fi
-warnings=$(groff -ww -z -man "$page" 2>&1)
-[ -z "$warnings" ] || { echo "$warnings" >&2; exit 1; }
+source_page=$(mktemp "$prefix/page.XXXXXX")
+gzip -dc "$page" > "$source_page"
+warnings=$(groff -ww -z -man "$source_page" 2>&1)
+[ -z "$warnings" ] || { echo "groff: $warnings" >&2; exit 1; }
+lint=$(mandoc -T lint "$source_page" 2>&1) || { echo "mandoc: $lint" >&2; exit 1; }
 rendered=$(MANWIDTH=80 man -l "$page" 2>&1)
 grep -q "EXIT STATUS" <<<"$rendered"

@@ -11,7 +11,8 @@ cd "$(dirname "$0")/.."
 
 # Each package with a command that shows it is there by any means.
 packages=(cmake:cmake g++:g++ make:make libgtest-dev: libgmock-dev: tmux:tmux clang:clang
-          libclang-rt-14-dev: valgrind:valgrind man-db:man groff-base:groff)
+          libclang-rt-14-dev: valgrind:valgrind man-db:man groff-base:groff mandoc:mandoc
+          lintian:lintian gzip:gzip)
 missing=()
 for entry in "${packages[@]}"; do
   package=${entry%%:*}
