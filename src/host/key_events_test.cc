@@ -92,8 +92,10 @@ TEST(KeyEvents, WithoutItsPipesNoThreadStarts) {
   if (child == 0) {
     rlimit few{64, 64};
     ::setrlimit(RLIMIT_NOFILE, &few);
-    while (::open("/dev/null", O_RDONLY) >= 0) {
-    }
+    int last = -1;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) last = fd;
+    // One left free, as a sanitizer's runtime may need: a pipe needs two.
+    ::close(last);
     bool started;
     {
       KeyEvents keys;
