@@ -50,6 +50,13 @@ class RunError : public std::exception {
     if (file_ == 0) file_ = file;
     return *this;
   }
+  // Which of the rules behind the number refused, for the caller; a text
+  // that lives as long as the program, or null.
+  const char* reason() const noexcept { return reason_; }
+  RunError& because(const char* reason) noexcept {
+    reason_ = reason;
+    return *this;
+  }
   // The message of a number is the run's to tell (message_text).
   const char* what() const noexcept override { return "glem2 run-time error"; }
 
@@ -57,6 +64,7 @@ class RunError : public std::exception {
   int number_;
   int host_error_;
   int file_ = 0;
+  const char* reason_ = nullptr;
 };
 
 }  // namespace glem2

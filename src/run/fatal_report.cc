@@ -1,9 +1,11 @@
 #include "run/fatal_report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "base/ascii.h"
 #include "base/checkpoint.h"
 #include "base/run_error.h"
 #include "run/messages.h"
@@ -24,6 +26,13 @@ std::string_view input_as_typed(const RunState& st) {
 
 std::string_view output_as_typed(const RunState& st) {
   return st.typed_slots[2].empty() ? kDefaultOutputName : std::string_view(st.typed_slots[2]);
+}
+
+// Alike but for case and the kind of slash.
+bool names_alike(std::string_view typed, std::string_view built) {
+  auto folded = [](char c) { return c == '/' ? '\\' : ascii_upper(c); };
+  return std::equal(typed.begin(), typed.end(), built.begin(), built.end(),
+                    [&](char a, char b) { return folded(a) == folded(b); });
 }
 
 std::string_view file_as_typed(const RunState& st, int number) {
@@ -60,7 +69,7 @@ int close_all_reporting(RunContext& run) {
     } catch (const RunError& e) {
       // The failed file is closed and freed already, so the closing always
       // comes to an end.
-      note_failure(run.state, e);
+      note_failure(run, e);
       write_report(run, e.number(), place::kEndAfterReport);
       if (first_error == 0) first_error = e.number();
     }
@@ -155,12 +164,22 @@ std::string host_reason(int number, int host_error) {
   }
 }
 
-void note_failure(RunState& st, const RunError& e) {
+void note_failure(RunContext& run, const RunError& e) {
+  RunState& st = run.state;
   st.error_file = file_as_typed(st, e.file());
-  st.error_reason = host_reason(e.number(), e.host_error());
+  st.error_reason = e.reason() != nullptr ? e.reason() : host_reason(e.number(), e.host_error());
   if (e.number() == err::kIllegalFunctionCall && e.file() == kInputFile &&
       st.raw_storage.find('\n') != std::string::npos) {
     st.error_reason = kLineFeedHint;
+  }
+  // Where the rules of the names made another name of what was typed, a
+  // name not found says which one was looked for.
+  bool not_found = e.number() == err::kFileNotFound || e.number() == err::kPathNotFound;
+  std::string looked =
+      not_found && e.file() != 0 ? run.reader.looked_for(e.file()) : std::string();
+  if (!looked.empty() && !names_alike(st.error_file, looked)) {
+    if (!st.error_reason.empty()) st.error_reason += "; ";
+    st.error_reason += "looked for " + looked;
   }
 }
 

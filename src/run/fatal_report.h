@@ -40,6 +40,6 @@ void tell_caller(RunContext& run, int number);
 std::string host_reason(int number, int host_error);
 // Notes the file a failure concerns, as its error names it, and the reason,
 // for the error line.
-void note_failure(RunState& st, const RunError& e);
+void note_failure(RunContext& run, const RunError& e);
 
 }  // namespace glem2

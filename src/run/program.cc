@@ -89,7 +89,7 @@ void finish_path(RunContext& run) {
     checkpoint();
     show_finish_screen(run.screen);
   } catch (const RunError& e) {
-    note_failure(st, e);
+    note_failure(run, e);
     fatal_report(run, e.number());
   }
 }
@@ -102,7 +102,7 @@ void finish_path(RunContext& run) {
   try {
     run.writer.close_all();
   } catch (const RunError& e) {
-    note_failure(st, e);
+    note_failure(run, e);
     fatal_report(run, e.number());
   }
   st.ending = true;
@@ -130,13 +130,13 @@ void run_program(RunContext& run, const CommandWords& words) {
   } catch (const RunError& e) {
     st.trap_state = TrapState::kHandling;
     int number = e.number();
-    note_failure(st, e);
+    note_failure(run, e);
     try {
       run.writer.end_late_writes();
     } catch (const RunError& earlier) {
       // A block written behind failed before this error was met.
       number = earlier.number();
-      note_failure(st, earlier);
+      note_failure(run, earlier);
     }
     st.last_error = number;
     st.trapped_error = number;

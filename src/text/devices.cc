@@ -9,6 +9,8 @@
 namespace glem2 {
 namespace {
 
+constexpr const char* kBadSerialSettings = "serial settings other than speed,parity,data,stop";
+
 constexpr int kDeviceWidth = 80;
 
 std::unique_ptr<OpenFile> device_file(FileKind kind, FileMode mode, Backend backend, int width) {
@@ -116,12 +118,12 @@ host::SerialSettings parse_serial_options(std::string_view options) {
   int count = 0;
   while (true) {
     std::size_t comma = options.find(',');
-    if (count == 4) throw RunError(err::kBadFileName);
+    if (count == 4) throw RunError(err::kBadFileName).because(kBadSerialSettings);
     fields[count++] = options.substr(0, comma);
     if (comma == std::string_view::npos) break;
     options.remove_prefix(comma + 1);
   }
-  auto bad = [] { return RunError(err::kBadFileName); };
+  auto bad = [] { return RunError(err::kBadFileName).because(kBadSerialSettings); };
   int value = 0;
   if (!fields[0].empty()) {
     if (!parse_number(fields[0], value)) throw bad();
@@ -147,7 +149,9 @@ host::SerialSettings parse_serial_options(std::string_view options) {
 
 void check_printer_options(std::string_view options) {
   std::string_view word = trim_blanks(options);
-  if (!word.empty() && word != "BIN") throw RunError(err::kBadFileName);
+  if (!word.empty() && word != "BIN") {
+    throw RunError(err::kBadFileName).because("a printer takes no option but BIN");
+  }
 }
 
 host::Opened open_for_writing(host::FileSystem& fs, const std::string& path, bool append) {

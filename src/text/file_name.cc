@@ -36,9 +36,17 @@ bool is_bad_name_char(char c) {
   }
 }
 
-[[noreturn]] void bad_name() {
-  throw RunError(err::kBadFileName);
+[[noreturn]] void bad_name(const char* rule) {
+  throw RunError(err::kBadFileName).because(rule);
 }
+
+constexpr const char* kLongBase = "more than 8 characters before the dot";
+constexpr const char* kSecondDot = "a second dot";
+constexpr const char* kBadCharacter = "a character that a name may not hold";
+constexpr const char* kTooLong = "more than 129 characters with the drive and folder";
+constexpr const char* kWildCard = "a wild card";
+constexpr const char* kAboveRoot = "a climb above the root";
+constexpr const char* kDotName = "a name that starts with a dot";
 
 // Builds one name from its drive-and-directory prefix, one typed character
 // at a time.
@@ -55,7 +63,7 @@ class NameBuilder {
 
   void take(char c) {
     if (!keep_case_) c = ascii_upper(c);
-    if (is_bad_name_char(c)) bad_name();
+    if (is_bad_name_char(c)) bad_name(kBadCharacter);
     if (is_separator(c)) {
       end_component(c);
       return;
@@ -65,7 +73,7 @@ class NameBuilder {
     if (!dotted_) add_name_char(c);
     // A dotted component stands in the name until its end takes it away,
     // so its dots count against the limit while they are taken in.
-    if (out_.size() + (dotted_ ? raw_.size() : 0) > kLongestName) bad_name();
+    if (out_.size() + (dotted_ ? raw_.size() : 0) > kLongestName) bad_name(kTooLong);
   }
 
   std::string finish() {
@@ -76,7 +84,8 @@ class NameBuilder {
  private:
   void add_name_char(char c) {
     if (c == '.') {
-      if (in_extension_) bad_name();
+      // A dot after an extension that the ninth character began.
+      if (in_extension_) bad_name(base_overflowed_ ? kLongBase : kSecondDot);
       in_extension_ = true;
       out_ += '.';
       return;
@@ -88,6 +97,7 @@ class NameBuilder {
         return;
       }
       in_extension_ = true;
+      base_overflowed_ = true;
       out_ += '.';
     }
     if (extension_ < kExtensionLength) {
@@ -99,11 +109,11 @@ class NameBuilder {
   void end_component(char separator) {
     if (dotted_) {
       if (raw_ == "..") {
-        if (starts_.empty()) bad_name();
+        if (starts_.empty()) bad_name(kAboveRoot);
         out_.resize(starts_.back());
         starts_.pop_back();
       } else if (raw_ != ".") {
-        bad_name();
+        bad_name(kDotName);
       }
     } else if (separator != '\0') {
       out_ += separator;
@@ -115,12 +125,13 @@ class NameBuilder {
     raw_.clear();
     dotted_ = false;
     in_extension_ = false;
+    base_overflowed_ = false;
     base_ = extension_ = 0;
     component_start_ = out_.size();
   }
 
   void check_length() const {
-    if (out_.size() > kLongestName) bad_name();
+    if (out_.size() > kLongestName) bad_name(kTooLong);
   }
 
   std::string out_;
@@ -130,6 +141,7 @@ class NameBuilder {
   std::string raw_;
   bool dotted_ = false;
   bool in_extension_ = false;
+  bool base_overflowed_ = false;  // the extension began without a dot
   std::size_t base_ = 0;
   std::size_t extension_ = 0;
 };
@@ -188,7 +200,9 @@ std::string_view last_component(std::string_view normalized) {
 }
 
 void check_no_wild_cards(std::string_view normalized) {
-  if (last_component(normalized).find_first_of("*?") != std::string_view::npos) bad_name();
+  if (last_component(normalized).find_first_of("*?") != std::string_view::npos) {
+    bad_name(kWildCard);
+  }
 }
 
 }  // namespace glem2

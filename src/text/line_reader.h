@@ -18,6 +18,8 @@ class LineReader {
   // The input name as the user typed it: an entry of that spelling is the
   // one read.
   void set_typed_name(std::string typed) { typed_name_ = std::move(typed); }
+  // The name the last open of the number looked for (OpenSteps::looked_for).
+  std::string looked_for(int number) const { return steps_.looked_for(number); }
   void open_for_reading(std::string_view name, int number);
   // An ordinary disk file of the host: reading it never waits for anybody.
   bool never_waits(int number);

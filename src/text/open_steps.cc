@@ -52,6 +52,22 @@ std::optional<ReservedName> reserved_name_of(std::string_view component) {
   return std::nullopt;
 }
 
+// A relative name is shown from the current folder, as it was typed.
+std::string OpenSteps::shown_from_here(std::string_view typed, const std::string& normalized) {
+  bool relative = !typed.empty() && typed[0] != '\\' && typed[0] != '/' &&
+                  !(typed.size() >= 2 && typed[1] == ':');
+  std::optional<std::string> here = directory_of(kCurrentDrive);
+  if (!relative || !here) return normalized;
+  std::string prefix = std::string{kCurrentDrive, ':'} + *here;
+  if (prefix.back() != '\\') prefix += '\\';
+  return normalized.starts_with(prefix) ? normalized.substr(prefix.size()) : normalized;
+}
+
+std::string OpenSteps::looked_for(int number) const {
+  auto found = looked_for_.find(number);
+  return found == looked_for_.end() ? std::string() : found->second;
+}
+
 std::optional<std::string> OpenSteps::directory_of(char drive) {
   // Drive C is the host's root; its current directory is the process's.
   if (drive != kCurrentDrive) return std::nullopt;
@@ -63,12 +79,14 @@ std::optional<std::string> OpenSteps::directory_of(char drive) {
 }
 
 OpenTarget OpenSteps::prepare(std::string_view name, int number) {
+  looked_for_.erase(number);
   if (name.empty()) throw RunError(err::kBadFileNameOrNumber);
   OpenTarget target;
   target.device = device_of(name);
   if (!target.device) {
     target.normalized_name = build_normalized_name(
         name, kCurrentDrive, [this](char drive) { return directory_of(drive); });
+    looked_for_[number] = shown_from_here(name, target.normalized_name);
   }
   table_.check_free(number);
   return target;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,10 @@ class OpenSteps {
   OpenSteps(host::FileSystem& fs, FileTable& table) : fs_(fs), table_(table) {}
 
   OpenTarget prepare(std::string_view name, int number);
+  // The disk file name that the last open of the number looked for, from
+  // the current folder where the typed name was relative: ABCDEFGH.IJK for
+  // abcdefghijk. Empty before its name was built.
+  std::string looked_for(int number) const;
   // Finds the normalized name's file on the host. Raises 64 for a wild card
   // and 76 when a directory on the path does not exist. Each component takes
   // the entry spelled exactly as typed, where there is one; otherwise the
@@ -62,12 +67,14 @@ class OpenSteps {
 
  private:
   std::optional<std::string> directory_of(char drive);
+  std::string shown_from_here(std::string_view typed, const std::string& normalized);
   std::vector<std::string> typed_components(std::string_view typed_name, std::size_t count);
   std::optional<std::string> find_entry(const std::string& directory, const std::string& built,
                                         const std::string& typed);
 
   host::FileSystem& fs_;
   FileTable& table_;
+  std::map<int, std::string> looked_for_;
 };
 
 std::optional<ReservedName> reserved_name_of(std::string_view component);

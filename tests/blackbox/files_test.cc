@@ -98,14 +98,20 @@ TEST(Files, BadNamesAndMissingFiles) {
     std::string message;
   };
   for (const Case& c : std::vector<Case>{
-           {"*.TXT", 64, "Bad file name"},
-           {"A?.TXT", 64, "Bad file name"},
-           {"A;B", 64, "Bad file name"},
-           {"A+B", 64, "Bad file name"},
-           {".PROFILE", 64, "Bad file name"},
-           {"VERYLONGNAME.TXT", 64, "Bad file name"},
-           {"A.B.C", 64, "Bad file name"},
+           // A 64 says which rule refused the name.
+           {"*.TXT", 64, "Bad file name (a wild card)"},
+           {"A?.TXT", 64, "Bad file name (a wild card)"},
+           {"A;B", 64, "Bad file name (a character that a name may not hold)"},
+           {"A+B", 64, "Bad file name (a character that a name may not hold)"},
+           {".PROFILE", 64, "Bad file name (a name that starts with a dot)"},
+           {"VERYLONGNAME.TXT", 64, "Bad file name (more than 8 characters before the dot)"},
+           {"A.B.C", 64, "Bad file name (a second dot)"},
+           {"..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\..\\X", 64,
+            "Bad file name (a climb above the root)"},
            {"MISSING.TXT", 53, "File not found"},
+           // A name not found that the rules made another says which.
+           {"abcdefghijk", 53, "File not found (looked for ABCDEFGH.IJK)"},
+           {"nodir123456\\a", 76, "Path not found (looked for NODIR123.456\\A)"},
            {"NODIR\\IN.TXT", 76, "Path not found"},
            {"IN.TXT\\X", 76, "Path not found"},
            {"ADIR", 75, "Path/File access error (Is a directory)"},
@@ -113,7 +119,7 @@ TEST(Files, BadNamesAndMissingFiles) {
            // and the empty name in it never is.
            {"IN.TXT\\", 76, "Path not found"},
            {"in.txt/", 76, "Path not found"},
-           {"IN.TXT\\.", 76, "Path not found"},
+           {"IN.TXT\\.", 76, "Path not found (looked for IN.TXT\\)"},
            {"B\\", 76, "Path not found"},
            {"ADIR\\", 53, "File not found"},
            {"D:IN.TXT", 68, "Device unavailable"},

@@ -86,8 +86,13 @@ TEST(FrontDoor, TheErrorLineNamesTheFileAndTheReason) {
            {{"in.txt", "in.txt"}, 55, "glem2: in.txt: File already open\n"},
            {{"in.txt", "out.txt", "1E40"}, 6, "glem2: Overflow\n"},
            // Control bytes in a name are shown escaped, never sent raw.
-           {{"a\x1b]0;PWNED\a.txt"}, 64, "glem2: a\\033]0;PWNED\\007.txt: Bad file name\n"},
-           {{"b\nc\td.txt"}, 64, "glem2: b\\nc\\td.txt: Bad file name\n"},
+           {{"a\x1b]0;PWNED\a.txt"},
+            64,
+            "glem2: a\\033]0;PWNED\\007.txt: Bad file name (a character that a name may not "
+            "hold)\n"},
+           {{"b\nc\td.txt"},
+            64,
+            "glem2: b\\nc\\td.txt: Bad file name (a character that a name may not hold)\n"},
            {{"C:\\NOPE\x7f.TXT"}, 53, "glem2: C:\\NOPE\\177.TXT: File not found\n"},
        }) {
     RunResult result = run_glem2(c.words, in_dir(dir));

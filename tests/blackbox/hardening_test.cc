@@ -158,7 +158,9 @@ TEST(BadOutputs, NamesOf129And130Characters) {
   EXPECT_EQ(result.status, 0) << name << result.err;
   result = run_glem2({"in.txt", typed + "/" + name.substr(typed.size())}, in_dir(dir));
   EXPECT_EQ(result.status, 64) << "130 characters";
-  EXPECT_EQ(result.err, "glem2: " + typed + "/" + name.substr(typed.size()) + ": Bad file name\n");
+  EXPECT_EQ(result.err,
+            "glem2: " + typed + "/" + name.substr(typed.size()) +
+                ": Bad file name (more than 129 characters with the drive and folder)\n");
 }
 
 TEST(Valgrind, AnOrdinaryRunIsClean) {
