@@ -183,6 +183,19 @@ void note_failure(RunContext& run, const RunError& e) {
   }
 }
 
+void tell_of_line_feeds(RunContext& run) {
+  const RunState& st = run.state;
+  if (st.error_reason == kLineFeedHint) return;
+  run.host.release_display();
+  std::string line = "glem2: ";
+  line += escaped_controls(input_as_typed(st));
+  line += ": no CR in the input: ";
+  line += kLineFeedHint;
+  line += "\n";
+  run.host.err().write(line);
+  run.host.err().flush();
+}
+
 void key_prompt(RunHost& host) {
   host.out().write("\r\nHit any key to return to system");
   host.out().flush();

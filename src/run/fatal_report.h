@@ -35,6 +35,9 @@ void key_prompt(RunHost& host);
 // The error line on standard error: the file the error concerns, as typed,
 // its message, and the reason behind it where there is one.
 void tell_caller(RunContext& run, int number);
+// The line on standard error for an input of LF lines, unless the error
+// line has said it already.
+void tell_of_line_feeds(RunContext& run);
 // The host's reason for an error whose number covers several causes, or
 // nothing.
 std::string host_reason(int number, int host_error);

@@ -114,6 +114,7 @@ void finish_path(RunContext& run) {
     tell_caller(run, st.trapped_error);
     status = st.trapped_error;
   }
+  if (run.reader.read_line_feeds_alone()) tell_of_line_feeds(run);
   run.host.out().flush();
   run.host.exit_process(status);
 }

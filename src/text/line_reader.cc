@@ -91,6 +91,8 @@ int LineReader::read_char(OpenFile& file) {
 void LineReader::gather(OpenFile& file, int c, std::string& line) {
   bool after_line_feeds = false;
   while (c != kEndOfData) {
+    saw_carriage_return_ |= c == '\r';
+    saw_line_feed_ |= c == '\n';
     if (c == '\r' && !after_line_feeds) {
       if (!file.is_disk()) return;
       int next = read_char(file);
@@ -126,6 +128,7 @@ bool LineReader::take_whole_line(OpenFile& file, std::string_view& line) {
   if (end - stop < 2 || stop[0] != '\r' || stop[1] != '\n') return false;
   auto length = static_cast<std::size_t>(stop - start);
   if (length >= kLongestText) return false;
+  saw_carriage_return_ = true;
   line = std::string_view(start, length);
   file.index += length + 2;
   return true;

@@ -32,6 +32,9 @@ class LineReader {
   // Whether the line last read holds no code below 32, so that it can be
   // shown without looking at it again.
   bool last_line_plain() const { return last_line_plain_; }
+  // Whether what was read held line feeds and no carriage return at all:
+  // most likely a file whose lines end in LF alone.
+  bool read_line_feeds_alone() const { return saw_line_feed_ && !saw_carriage_return_; }
 
  private:
   std::unique_ptr<OpenFile> open_disk_file(const std::string& normalized_name);
@@ -43,6 +46,8 @@ class LineReader {
   OpenSteps& steps_;
   FileIo& io_;
   bool last_line_plain_ = false;
+  bool saw_line_feed_ = false;
+  bool saw_carriage_return_ = false;
   std::string typed_name_;
 };
 

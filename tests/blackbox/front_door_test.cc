@@ -117,5 +117,27 @@ TEST(FrontDoor, AnLfFileOverTheLongestLineSaysWhy) {
   EXPECT_EQ(dir.read("out.txt"), "");
 }
 
+// A small one converts into one long line; the run ends as ever, and says
+// why on standard error. A single CR anywhere, and it says nothing.
+TEST(FrontDoor, ASmallLfFileSaysWhyItBecameOneLine) {
+  TempDir dir;
+  struct Case {
+    std::string content;
+    std::string err;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"one\ntwo\nthree\n",
+            "glem2: notes.txt: no CR in the input: its lines seem to end in LF alone, and glem2 "
+            "ends a line at CR\n"},
+           {"one\r\ntwo\nthree\n", ""},
+           {"one two three", ""},
+       }) {
+    dir.write("notes.txt", c.content);
+    RunResult result = run_glem2({"notes.txt", "out.txt"}, in_dir(dir));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, c.err);
+  }
+}
+
 }  // namespace
 }  // namespace glem2::blackbox

@@ -22,7 +22,8 @@ void expect_clean_end(const RunResult& result, const std::string& context) {
   EXPECT_LT(result.status, 128) << context << ": killed by a signal";
   if (result.status != 0) {
     EXPECT_EQ(result.err.rfind("glem2: ", 0), 0u) << context << ": " << result.err;
-  } else {
+  } else if (result.err.find(": no CR in the input: ") == std::string::npos) {
+    // Bytes read up to a Ctrl-Z may hold line feeds and no CR: that is told.
     EXPECT_EQ(result.err, "") << context;
   }
   EXPECT_EQ(result.err.find("runtime error"), std::string::npos) << context << result.err;
