@@ -24,7 +24,8 @@ if ((${#missing[@]})); then
   echo "skipped the man page: no ${missing[*]} here" >&2
   exit 0
 fi
-source_page=$(mktemp "$prefix/page.XXXXXX")
+# mandoc takes the section from the file's name.
+source_page="$prefix/glem2.1"
 gzip -dc "$page" > "$source_page"
 warnings=$(groff -ww -z -man "$source_page" 2>&1)
 [ -z "$warnings" ] || { echo "groff: $warnings" >&2; exit 1; }
