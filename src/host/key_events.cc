@@ -164,6 +164,12 @@ unsigned KeyEvents::take_requests(void (*between)()) {
 }
 
 void KeyEvents::take_key(char key) {
+  if (key == kSuspendKey) {
+    // The keys are taken raw, so the terminal no longer stops the job: the
+    // key does, for the whole process group, as the terminal's would.
+    ::kill(0, SIGTSTP);
+    return;
+  }
   std::unique_lock<std::mutex> lock(mutex_);
   if (paused_) {
     // While the pause holds, the pause key is ignored and any other key,

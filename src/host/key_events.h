@@ -15,10 +15,11 @@ namespace glem2 {
 inline constexpr char kBreakKey = 0x03;    // Ctrl+C
 inline constexpr char kPrinterKey = 0x10;  // Ctrl+P
 inline constexpr char kPauseKey = 0x13;    // Ctrl+S
+inline constexpr char kSuspendKey = 0x1a;  // Ctrl+Z
 
 // A thread that takes the keys away from the terminal as they are pressed,
 // turns the break, pause and printer-echo keys and the signals into
-// requests, keeps every other key for the program, and, when asked, ticks
+// requests, stops the job at the suspend key as the terminal would, keeps every other key for the program, and, when asked, ticks
 // the refresh of the screen.
 class KeyEvents : public Keyboard {
  public:

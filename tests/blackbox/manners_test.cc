@@ -252,43 +252,51 @@ TEST(Limits, TheFileSizeLimitInATerminal) {
 // A stop gives the terminal back as it was; the continue takes it again
 // and draws the whole screen anew, over whatever the shell left. The shell
 // has job control, as an interactive one has, and brings the job back with
-// fg once the test says so.
+// fg once the test says so. The stop comes as a signal, or from the
+// suspend key typed in the terminal.
 TEST(JobControl, AStopGivesTheTerminalBackAndTheContinueTakesItAgain) {
   REQUIRE_TOOL("tmux");
-  TempDir dir;
-  LiveInput input(dir);
-  ASSERT_EQ(::mkfifo((dir / "go.fif").c_str(), 0600), 0);
-  TmuxPane pane(dir, "set -m; " + glem2_command_telling_pid({"in.fif", "out.txt"}) +
-                         "; read go < go.fif; fg");
-  ASSERT_TRUE(pane.wait_for_text("Glemming"));
-  input.send("the first line\r\n");
-  ASSERT_TRUE(pane.wait_for_text("the first line"));
-  std::string taken = pane.stty_now();
-  int pid = pid_in(dir);
-  ::kill(pid, SIGTSTP);
-  ASSERT_TRUE(wait_until_stopped(pid));
-  EXPECT_EQ(pane.stty_now(), read_file(dir / "stty.before"));
-  EXPECT_EQ(pane.scroll_region(), kWholeScreen);
-  pane.write_to_terminal("\x1b[2J\x1b[HSTALE TEXT FROM THE SHELL");
-  ASSERT_TRUE(pane.wait_for_text("STALE TEXT"));
-  std::ofstream(dir / "go.fif") << "go\n";
-  EXPECT_TRUE(pane.wait_until([](const std::vector<std::string>& rows) {
-    bool stale = false, work = false;
-    for (const std::string& row : rows) {
-      stale = stale || row.find("STALE") != std::string::npos;
-      work = work || row.find("Glemming") != std::string::npos;
+  for (bool by_the_key : {false, true}) {
+    SCOPED_TRACE(by_the_key ? "Ctrl+Z" : "SIGTSTP");
+    TempDir dir;
+    LiveInput input(dir);
+    ASSERT_EQ(::mkfifo((dir / "go.fif").c_str(), 0600), 0);
+    TmuxPane pane(dir, "set -m; " + glem2_command_telling_pid({"in.fif", "out.txt"}) +
+                           "; read go < go.fif; fg");
+    ASSERT_TRUE(pane.wait_for_text("Glemming"));
+    input.send("the first line\r\n");
+    ASSERT_TRUE(pane.wait_for_text("the first line"));
+    std::string taken = pane.stty_now();
+    int pid = pid_in(dir);
+    if (by_the_key) {
+      pane.send_keys({"C-z"});
+    } else {
+      ::kill(pid, SIGTSTP);
     }
-    return work && !stale;
-  })) << "the screen drawn again from the model";
-  EXPECT_TRUE(pane.wait_until([&](const auto&) { return pane.stty_now() == taken; }))
-      << "the keys taken again";
-  EXPECT_EQ(pane.scroll_region(), std::make_pair(1, 24));
-  input.send("the second line\r\n");
-  EXPECT_TRUE(pane.wait_for_text("the second line"));
-  input.close();
-  EXPECT_EQ(pane.wait_for_exit(), 0);
-  EXPECT_EQ(dir.read("out.txt"), "the first line\r\nthe second line\r\n");
-  EXPECT_EQ(pane.stty_after(), read_file(dir / "stty.before"));
+    ASSERT_TRUE(wait_until_stopped(pid));
+    EXPECT_EQ(pane.stty_now(), read_file(dir / "stty.before"));
+    EXPECT_EQ(pane.scroll_region(), kWholeScreen);
+    pane.write_to_terminal("\x1b[2J\x1b[HSTALE TEXT FROM THE SHELL");
+    ASSERT_TRUE(pane.wait_for_text("STALE TEXT"));
+    std::ofstream(dir / "go.fif") << "go\n";
+    EXPECT_TRUE(pane.wait_until([](const std::vector<std::string>& rows) {
+      bool stale = false, work = false;
+      for (const std::string& row : rows) {
+        stale = stale || row.find("STALE") != std::string::npos;
+        work = work || row.find("Glemming") != std::string::npos;
+      }
+      return work && !stale;
+    })) << "the screen drawn again from the model";
+    EXPECT_TRUE(pane.wait_until([&](const auto&) { return pane.stty_now() == taken; }))
+        << "the keys taken again";
+    EXPECT_EQ(pane.scroll_region(), std::make_pair(1, 24));
+    input.send("the second line\r\n");
+    EXPECT_TRUE(pane.wait_for_text("the second line"));
+    input.close();
+    EXPECT_EQ(pane.wait_for_exit(), 0);
+    EXPECT_EQ(dir.read("out.txt"), "the first line\r\nthe second line\r\n");
+    EXPECT_EQ(pane.stty_after(), read_file(dir / "stty.before"));
+  }
 }
 
 // A job in the background of an interactive shell leaves the terminal's
