@@ -7,6 +7,7 @@
 
 #include "base/run_error.h"
 #include "support/fake_file_system.h"
+#include "support/read_line.h"
 #include "text/line_reader.h"
 
 namespace {
@@ -56,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (;; ++index) {
     std::string line;
     try {
-      line = reader.read_line(1);
+      line = read_line(reader, 1);
     } catch (const glem2::RunError& e) {
       if (e.number() == 5) {
         if (index >= want.size() || want[index].size() < glem2::kLongestText) std::abort();

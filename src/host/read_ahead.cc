@@ -18,16 +18,6 @@ ReadAhead::~ReadAhead() {
   thread_.join();
 }
 
-ReadAhead::Reader ReadAhead::of_descriptor(int fd) {
-  return [fd](char* bytes, std::size_t size) -> Block {
-    for (;;) {
-      ssize_t n = ::read(fd, bytes, size);
-      if (n >= 0) return {static_cast<std::size_t>(n), 0};
-      if (errno != EINTR) return {0, errno};
-    }
-  };
-}
-
 // The last block put is the end or a failure, so the run always finds one
 // more block to take until it has taken that.
 void ReadAhead::produce() {

@@ -23,11 +23,7 @@ class ReadAhead {
   };
   // Reads up to size bytes, as one read call of the run would.
   using Reader = std::function<Block(char* bytes, std::size_t size)>;
-  // The reads of a file descriptor, with the errno of a failed one.
-  static Reader of_descriptor(int fd);
-
   ReadAhead(Reader reader, std::size_t block_size);
-  ReadAhead(int fd, std::size_t block_size) : ReadAhead(of_descriptor(fd), block_size) {}
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;

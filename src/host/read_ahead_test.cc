@@ -32,6 +32,17 @@ class ReadAheadTest : public ::testing::Test {
   std::string path_;
 };
 
+// The reads of a file descriptor, with the errno of a failed one.
+ReadAhead::Reader reads_of(int fd) {
+  return [fd](char* bytes, std::size_t size) -> ReadAhead::Block {
+    for (;;) {
+      ssize_t n = ::read(fd, bytes, size);
+      if (n >= 0) return {static_cast<std::size_t>(n), 0};
+      if (errno != EINTR) return {0, errno};
+    }
+  };
+}
+
 std::string pattern(std::size_t size) {
   std::string bytes(size, '\0');
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + i * 7 % 26);
@@ -46,7 +57,7 @@ TEST_F(ReadAheadTest, GivesTheBlocksOfTheFileInOrderThenTheEnd) {
   std::string read;
   std::vector<std::size_t> counts;
   {
-    ReadAhead ahead(fd, 512);
+    ReadAhead ahead(reads_of(fd), 512);
     char block[512];
     for (;;) {
       ReadAhead::Block got = ahead.next(block);
@@ -73,7 +84,7 @@ TEST_F(ReadAheadTest, GivesTheBlocksOfTheFileInOrderThenTheEnd) {
 TEST_F(ReadAheadTest, AFailedReadComesInItsPlace) {
   int fd = ::open("/tmp", O_RDONLY | O_DIRECTORY);
   ASSERT_GE(fd, 0);
-  ReadAhead ahead(fd, 512);
+  ReadAhead ahead(reads_of(fd), 512);
   char block[512];
   EXPECT_EQ(ahead.next(block).error, EISDIR);
   EXPECT_EQ(ahead.next(block).error, EISDIR) << "and again, straight from the file";
@@ -85,7 +96,7 @@ TEST_F(ReadAheadTest, StopsAtOnceWhenTheRunNoLongerReads) {
   int fd = open_file();
   for (int taken : {0, 1, 200}) {
     ::lseek(fd, 0, SEEK_SET);
-    ReadAhead ahead(fd, 512);
+    ReadAhead ahead(reads_of(fd), 512);
     char block[512];
     for (int i = 0; i < taken; ++i) ASSERT_EQ(ahead.next(block).count, 512u);
   }

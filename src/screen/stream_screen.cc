@@ -74,10 +74,6 @@ void StreamScreen::special(std::uint8_t code) {
   switch (code) {
     case 0:
       return;
-    case 9:
-      out_.put('\t');
-      stream_column_ = static_cast<std::uint8_t>(((stream_column_ + 8) & 248) + 1);
-      return;
     case 10:
     case 13:
       out_.write("\r\n");

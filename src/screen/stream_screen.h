@@ -30,7 +30,6 @@ class StreamScreen final : public TextScreen {
   Cell at(int, int) const override { return Cell{}; }
   int row() const override { return 1; }
   int column() const override { return 1; }
-  int stream_column() const { return stream_column_; }
 
  private:
   void special(std::uint8_t code);

@@ -8,6 +8,11 @@
 namespace glem2 {
 namespace {
 
+// The 8-bit stream column, from the columns the fit rule counts as used.
+int stream_column(const StreamScreen& screen) {
+  return (screen.used_columns() + 1) % 256;
+}
+
 TEST(StreamMode, WritesBytesWithLineEndsAndTheStreamColumn) {
   StringSink out;
   StreamScreen screen(80, 25, out);
@@ -32,21 +37,21 @@ TEST(StreamMode, NoCodeIsInterpretedAndTabsAdvanceTheStreamColumn) {
   StreamScreen screen(80, 25, out);
   screen.print("\a\t\x0b\x0c\x1c\x1d\x1e\x1f", false);
   EXPECT_EQ(out.bytes(), "\a\t\x0b\x0c\x1c\x1d\x1e\x1f");
-  EXPECT_EQ(screen.stream_column(), 5);  // 11 and 12 set it to 1, then four glyphs
+  EXPECT_EQ(stream_column(screen), 5);  // 11 and 12 set it to 1, then four glyphs
   out.reset();
   screen.print("", true);
   screen.print("\t", false);
-  EXPECT_EQ(screen.stream_column(), 9);
+  EXPECT_EQ(stream_column(screen), 9);
   // A tab at a column that is a multiple of eight goes on to the next stop.
   screen.print("", true);
   screen.print("1234567\t", false);
-  EXPECT_EQ(screen.stream_column(), 17);
+  EXPECT_EQ(stream_column(screen), 17);
   screen.print("1234567\t", false);
-  EXPECT_EQ(screen.stream_column(), 33);
+  EXPECT_EQ(stream_column(screen), 33);
   // The 8-bit column wraps from 255 to 0, which counts as 255 used columns.
   screen.print("", true);
   screen.print(std::string(255, 'a'), false);
-  EXPECT_EQ(screen.stream_column(), 0);
+  EXPECT_EQ(stream_column(screen), 0);
   out.reset();
   screen.print("b", false);
   EXPECT_EQ(out.bytes(), "\r\nb");

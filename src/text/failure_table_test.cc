@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/param_names.h"
+#include "support/read_line.h"
 #include "support/text_fixture.h"
 
 namespace glem2 {
@@ -51,11 +52,11 @@ int provoke(TextFixture& t, const Row& row) {
     case Stage::kRead:
       t.reader.open_for_reading("F.TXT", 1);
       if (row.cause == Cause::kNone) {
-        t.reader.read_line(1);
-        if (!row.char_device) return error_of([&] { t.reader.read_line(1); });
+        read_line(t.reader, 1);
+        if (!row.char_device) return error_of([&] { read_line(t.reader, 1); });
       }
       t.fs.fail_read[path] = row.cause;
-      return error_of([&] { t.reader.read_line(1); });
+      return error_of([&] { read_line(t.reader, 1); });
     case Stage::kCreate:
       if (row.cause == Cause::kPathNotFound) {
         return error_of([&] { t.writer.create_for_writing("NODIR\\F.TXT", 2); });

@@ -156,9 +156,4 @@ std::string_view LineReader::read_line(int number, std::string& line) try {
   throw;
 }
 
-std::string LineReader::read_line(int number) {
-  std::string storage;
-  return std::string(read_line(number, storage));
-}
-
 }  // namespace glem2

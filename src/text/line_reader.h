@@ -23,11 +23,10 @@ class LineReader {
   void open_for_reading(std::string_view name, int number);
   // An ordinary disk file of the host: reading it never waits for anybody.
   bool never_waits(int number);
-  // The next raw line; raises 62 once nothing is left to read.
-  std::string read_line(int number);
-  // The same without a copy where the line lies whole in the block: the
-  // view holds until the next read of the file. storage holds the line
-  // otherwise, and is reused from call to call.
+  // The next raw line; raises 62 once nothing is left to read. Without a
+  // copy where the line lies whole in the block: the view holds until the
+  // next read of the file. storage holds the line otherwise, and is reused
+  // from call to call.
   std::string_view read_line(int number, std::string& storage);
   // Whether the line last read holds no code below 32, so that it can be
   // shown without looking at it again.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/param_names.h"
+#include "support/read_line.h"
 #include "support/scripted_keyboard.h"
 #include "support/text_fixture.h"
 
@@ -16,10 +17,10 @@ std::vector<std::string> lines_of(TextFixture& t, const std::string& content) {
   std::vector<std::string> lines;
   for (;;) {
     try {
-      lines.push_back(t.reader.read_line(1));
+      lines.push_back(read_line(t.reader, 1));
     } catch (const RunError& e) {
       EXPECT_EQ(e.number(), 62);
-      EXPECT_EQ(error_of([&] { t.reader.read_line(1); }), 62) << "62 again after the end";
+      EXPECT_EQ(error_of([&] { read_line(t.reader, 1); }), 62) << "62 again after the end";
       return lines;
     }
   }
@@ -80,7 +81,7 @@ TEST(ReadLineBlocks, ALineOf32767CharactersRaises5) {
   TextFixture t;
   t.fs.add_file("/WORK/IN.TXT", std::string(40000, 'x'));
   t.reader.open_for_reading("IN.TXT", 1);
-  EXPECT_EQ(error_of([&] { t.reader.read_line(1); }), 5);
+  EXPECT_EQ(error_of([&] { read_line(t.reader, 1); }), 5);
   EXPECT_NE(t.table.find(1), nullptr) << "the file stays open";
 }
 
@@ -103,10 +104,10 @@ TEST(ReadLineBlocks, TheLimitFallsBetween32766And32767Characters) {
       t.fs.add_file("/WORK/IN.TXT", text + "\r\nnext\r\n");
       t.reader.open_for_reading("IN.TXT", 1);
       if (length == kLongestText) {
-        EXPECT_EQ(error_of([&] { t.reader.read_line(1); }), 5);
+        EXPECT_EQ(error_of([&] { read_line(t.reader, 1); }), 5);
       } else {
         std::string kept = way.head == "\n" ? text : text.substr(way.head.size());
-        EXPECT_EQ(t.reader.read_line(1), kept);
+        EXPECT_EQ(read_line(t.reader, 1), kept);
       }
     }
   }
@@ -155,7 +156,7 @@ TEST(OpenForReading, FileNumbersAreChecked) {
   EXPECT_EQ(error_of([&] { t.reader.open_for_reading("A.TXT", 256); }), 52);
   t.reader.open_for_reading("A.TXT", 1);
   EXPECT_EQ(error_of([&] { t.reader.open_for_reading("A.TXT", 1); }), 55);
-  EXPECT_EQ(error_of([&] { t.reader.read_line(3); }), 52);
+  EXPECT_EQ(error_of([&] { read_line(t.reader, 3); }), 52);
 }
 
 TEST(OpenForReading, FindsNamesWithoutRegardToCaseThroughDirectories) {
@@ -164,11 +165,11 @@ TEST(OpenForReading, FindsNamesWithoutRegardToCaseThroughDirectories) {
   t.fs.add_file("/data/notes.txt", "hello\r\n");
   t.fs.add_file("/WORK/abcdefgh.ijk", "eight three\r\n");
   t.reader.open_for_reading("..\\DATA\\NOTES.TXT", 1);
-  EXPECT_EQ(t.reader.read_line(1), "hello");
+  EXPECT_EQ(read_line(t.reader, 1), "hello");
   t.reader.open_for_reading("/data/notes.txt", 2);
-  EXPECT_EQ(t.reader.read_line(2), "hello");
+  EXPECT_EQ(read_line(t.reader, 2), "hello");
   t.reader.open_for_reading("abcdefghijkLMNO", 3);
-  EXPECT_EQ(t.reader.read_line(3), "eight three");
+  EXPECT_EQ(read_line(t.reader, 3), "eight three");
 }
 
 TEST(OpenForReading, CharacterDevicesReadRawWithCtrlZAsData) {
@@ -179,7 +180,7 @@ TEST(OpenForReading, CharacterDevicesReadRawWithCtrlZAsData) {
   t.fs.add_directory("/dev");
   t.reader.open_for_reading("/DEV/TTY9", 1);
   EXPECT_EQ(t.fs.set_raw_calls, 1);
-  EXPECT_EQ(t.reader.read_line(1),
+  EXPECT_EQ(read_line(t.reader, 1),
             "a\x1a"
             "b");
   EXPECT_TRUE(t.table.get(1).char_device);
@@ -195,7 +196,7 @@ TEST(OpenForReading, ReservedNamesOpenDevices) {
   t.fs.add_char_device("/dev/null");
   t.reader.open_for_reading("NUL", 1);
   EXPECT_TRUE(t.table.get(1).char_device);
-  EXPECT_EQ(error_of([&] { t.reader.read_line(1); }), 62);
+  EXPECT_EQ(error_of([&] { read_line(t.reader, 1); }), 62);
   t.reader.open_for_reading("nul.txt", 2);
   EXPECT_EQ(error_of([&] { t.reader.open_for_reading("NODIR\\NUL", 3); }), 76);
 }
@@ -204,8 +205,8 @@ TEST(ReadFromKeyboard, KybdLinesEndAtEnterAndNeverAtAnEnd) {
   TextFixture t;
   t.keyboard = ScriptedKeyboard("one\rtwo\n\x1a\rthree");
   t.reader.open_for_reading("KYBD:", 1);
-  EXPECT_EQ(t.reader.read_line(1), "one");
-  EXPECT_EQ(t.reader.read_line(1), "two\n\x1a");
+  EXPECT_EQ(read_line(t.reader, 1), "one");
+  EXPECT_EQ(read_line(t.reader, 1), "two\n\x1a");
 }
 
 TEST(ReadFailures, MapToTheirErrorsAndLeaveTheFileOpen) {
@@ -233,7 +234,7 @@ TEST(ReadFailures, MapToTheirErrorsAndLeaveTheFileOpen) {
     }
     t.reader.open_for_reading("/dev/port", 1);
     t.fs.fail_read["/dev/port"] = c.cause;
-    EXPECT_EQ(error_of([&] { t.reader.read_line(1); }), c.error);
+    EXPECT_EQ(error_of([&] { read_line(t.reader, 1); }), c.error);
     EXPECT_NE(t.table.find(1), nullptr);
   }
 }
@@ -241,7 +242,7 @@ TEST(ReadFailures, MapToTheirErrorsAndLeaveTheFileOpen) {
 TEST(ReadLineModes, AFileOpenedForWritingRaises62) {
   TextFixture t;
   t.writer.create_for_writing("OUT.TXT", 2);
-  EXPECT_EQ(error_of([&] { t.reader.read_line(2); }), 62);
+  EXPECT_EQ(error_of([&] { read_line(t.reader, 2); }), 62);
 }
 
 }  // namespace
