@@ -3,13 +3,6 @@
 #include <string>
 
 namespace glem2 {
-namespace {
-
-// A text this long starts on a fresh row whatever room is left.
-constexpr std::size_t kLongText = 256;
-
-}  // namespace
-
 ScreenListener* TextScreen::quiet_listener() {
   static ScreenListener none;
   return &none;
@@ -28,7 +21,7 @@ void TextScreen::teletype_line(std::size_t count, std::string_view text) {
 
 bool TextScreen::fit_needs_line_end(std::size_t length, int used, int width) {
   return used != 0 && length != 0 &&
-         (length >= kLongText || static_cast<int>(length) > width - used);
+         (length > kLongestFittingText || static_cast<int>(length) > width - used);
 }
 
 }  // namespace glem2

@@ -9,6 +9,9 @@
 namespace glem2 {
 
 inline constexpr std::uint8_t kAttribute = 7;
+// A text longer than this starts on a fresh line whatever room is left: the
+// screen's fit rule and a device's width check alike.
+inline constexpr std::size_t kLongestFittingText = 255;
 
 struct Cell {
   std::uint8_t code = ' ';

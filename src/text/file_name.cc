@@ -12,10 +12,6 @@ namespace {
 constexpr std::size_t kBaseLength = 8;
 constexpr std::size_t kExtensionLength = 3;
 
-bool is_separator(char c) {
-  return c == '\\' || c == '/';
-}
-
 bool is_bad_name_char(char c) {
   if (static_cast<unsigned char>(c) < 32) return true;
   switch (c) {
@@ -56,7 +52,7 @@ class NameBuilder {
     check_length();
     // The components of the current directory can be climbed out of by "..".
     for (std::size_t i = 3; i < out_.size(); ++i) {
-      if (is_separator(out_[i - 1])) starts_.push_back(i);
+      if (is_name_separator(out_[i - 1])) starts_.push_back(i);
     }
     component_start_ = out_.size();
   }
@@ -64,7 +60,7 @@ class NameBuilder {
   void take(char c) {
     if (!keep_case_) c = ascii_upper(c);
     if (is_bad_name_char(c)) bad_name(kBadCharacter);
-    if (is_separator(c)) {
+    if (is_name_separator(c)) {
       end_component(c);
       return;
     }
@@ -177,7 +173,7 @@ std::string build_normalized_name(std::string_view name, char current_drive,
     name.remove_prefix(2);
   }
   std::string prefix{drive, ':'};
-  bool relative = name.empty() || !is_separator(name[0]);
+  bool relative = name.empty() || !is_name_separator(name[0]);
   if (relative || drive != current_drive) {
     // A drive that does not exist has no current directory, and no root
     // either: a name from its root is as unavailable as one without.

@@ -31,6 +31,11 @@ inline constexpr std::size_t kLongestName = 129;
 std::string build_normalized_name(std::string_view name, char current_drive,
                                   const DirectoryLookup& directory_of, bool keep_case = false);
 
+// A separator of the components of a name: either slash.
+inline bool is_name_separator(char c) {
+  return c == '\\' || c == '/';
+}
+
 // The last component of a normalized name.
 std::string_view last_component(std::string_view normalized);
 

@@ -42,7 +42,10 @@ int create_for_writing_error(Cause cause, CreateStage stage) {
   }
 }
 
-int read_error(Cause cause, bool char_device) {
+namespace {
+
+// The failures of a transfer that reads and writes share; 0 for none.
+int shared_transfer_error(Cause cause, bool char_device) {
   switch (cause) {
     case Cause::kLocked:
       return char_device ? err::kDeviceIoError : err::kPermissionDenied;
@@ -54,23 +57,15 @@ int read_error(Cause cause, bool char_device) {
     case Cause::kUnknownMedia:
       return err::kDiskMediaError;
     default:
-      return err::kDeviceIoError;
+      return 0;
   }
 }
 
-int write_error(Cause cause, bool char_device) {
+// The failures that only a write meets.
+int write_only_error(Cause cause) {
   switch (cause) {
-    case Cause::kLocked:
-      return char_device ? err::kDeviceIoError : err::kPermissionDenied;
-    case Cause::kAccessDenied:
-    case Cause::kOther:
-      return char_device ? err::kDeviceIoError : err::kPathFileAccessError;
-    case Cause::kNotReady:
-      return err::kDiskNotReady;
     case Cause::kWriteProtected:
       return err::kPermissionDenied;
-    case Cause::kUnknownMedia:
-      return err::kDiskMediaError;
     case Cause::kDeviceNotReady:
       return err::kDeviceTimeout;
     case Cause::kDeviceFault:
@@ -82,6 +77,18 @@ int write_error(Cause cause, bool char_device) {
     default:
       return err::kDeviceIoError;
   }
+}
+
+}  // namespace
+
+int read_error(Cause cause, bool char_device) {
+  int shared = shared_transfer_error(cause, char_device);
+  return shared != 0 ? shared : err::kDeviceIoError;
+}
+
+int write_error(Cause cause, bool char_device) {
+  int shared = shared_transfer_error(cause, char_device);
+  return shared != 0 ? shared : write_only_error(cause);
 }
 
 int device_open_error(Cause cause) {

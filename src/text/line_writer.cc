@@ -11,7 +11,6 @@ namespace glem2 {
 namespace {
 
 constexpr char kCtrlZ = 26;
-constexpr std::size_t kLongText = 255;
 constexpr std::uint64_t kLateLookEvery = 32;
 
 std::string_view line_end_of(FileKind kind) {
@@ -320,8 +319,8 @@ void LineWriter::write_text(int number, std::string_view text, bool line_end) tr
   if (file.width < kDiskWidth) {
     int column = column_of(file);
     int room = file.width - column;
-    if (column > 0 &&
-        (text.size() > kLongText || column > file.width || room < static_cast<int>(text.size()))) {
+    if (column > 0 && (text.size() > kLongestFittingText || column > file.width ||
+                       room < static_cast<int>(text.size()))) {
       write_line_end(number, file);
     }
   }

@@ -7,16 +7,12 @@
 namespace glem2 {
 namespace {
 
-bool is_separator(char c) {
-  return c == '\\' || c == '/';
-}
-
 // Splits the name after its drive into components.
 std::vector<std::string> components_of(std::string_view path) {
   std::vector<std::string> parts;
   std::string part;
   for (char c : path) {
-    if (is_separator(c)) {
+    if (is_name_separator(c)) {
       if (!part.empty()) parts.push_back(std::move(part));
       part.clear();
     } else {
@@ -54,8 +50,8 @@ std::optional<ReservedName> reserved_name_of(std::string_view component) {
 
 // A relative name is shown from the current folder, as it was typed.
 std::string OpenSteps::shown_from_here(std::string_view typed, const std::string& normalized) {
-  bool relative = !typed.empty() && typed[0] != '\\' && typed[0] != '/' &&
-                  !(typed.size() >= 2 && typed[1] == ':');
+  bool relative =
+      !typed.empty() && !is_name_separator(typed[0]) && !(typed.size() >= 2 && typed[1] == ':');
   std::optional<std::string> here = directory_of(kCurrentDrive);
   if (!relative || !here) return normalized;
   std::string prefix = std::string{kCurrentDrive, ':'} + *here;
@@ -158,7 +154,7 @@ HostTarget OpenSteps::resolve(const std::string& normalized_name, std::string_vi
   HostTarget target{std::string(1, '/'), false, std::nullopt};
   // A final separator ends the last component as any other does: every
   // component is a folder, and the name is the empty one after them.
-  bool empty_name = parts.empty() || is_separator(normalized_name.back());
+  bool empty_name = parts.empty() || is_name_separator(normalized_name.back());
   std::size_t folders = empty_name ? parts.size() : parts.size() - 1;
   for (std::size_t i = 0; i < folders; ++i) {
     std::optional<std::string> entry = find_entry(target.path, parts[i], typed[i]);
