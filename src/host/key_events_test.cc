@@ -13,6 +13,12 @@
 
 #include "base/checkpoint.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define GLEM2_UNDER_SANITIZER 1
+#endif
+#endif
+
 namespace glem2 {
 namespace {
 
@@ -87,6 +93,9 @@ TEST(KeyEvents, TheThreadTakesNoSignals) {
 // With no descriptor left for its pipes, no thread starts that nothing
 // could stop: the start fails and the owner goes at once.
 TEST(KeyEvents, WithoutItsPipesNoThreadStarts) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(GLEM2_UNDER_SANITIZER)
+  GTEST_SKIP() << "a sanitizer's runtime needs pipes of its own to look at memory";
+#endif
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -94,7 +103,7 @@ TEST(KeyEvents, WithoutItsPipesNoThreadStarts) {
     ::setrlimit(RLIMIT_NOFILE, &few);
     int last = -1;
     for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) last = fd;
-    // One left free, as a sanitizer's runtime may need: a pipe needs two.
+    // One left free: a pipe needs two.
     ::close(last);
     bool started;
     {
