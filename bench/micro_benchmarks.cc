@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "base/run_error.h"
-#include "run/clean_line.h"
+#include "text/clean_line.h"
 #include "screen/cell_screen.h"
 #include "screen/stream_screen.h"
 #include "screen/text_screen.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/run_error.h"
-#include "run/number_value.h"
+#include "text/number_value.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "run/program.h"
 
 #include "base/checkpoint.h"
-#include "run/clean_line.h"
+#include "text/clean_line.h"
 #include "run/fatal_report.h"
 #include "run/line_effects.h"
-#include "run/number_value.h"
+#include "text/number_value.h"
 #include "screen/screens.h"
 
 namespace glem2 {

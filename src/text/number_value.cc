@@ -1,4 +1,4 @@
-#include "run/number_value.h"
+#include "text/number_value.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "run/clean_line.h"
+#include "text/clean_line.h"
 
 #include <gtest/gtest.h>
 
