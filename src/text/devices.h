@@ -48,24 +48,4 @@ std::unique_ptr<OpenFile> open_device(const DeviceName& device, FileMode mode, O
 std::unique_ptr<OpenFile> open_reserved(ReservedName name, const std::string& normalized_name,
                                         FileMode mode, OpenSteps& steps, DeviceAccess& access);
 
-// Moves bytes between a file's buffer and where its bytes go.
-class FileIo {
- public:
-  FileIo(host::FileSystem& fs, DeviceAccess& access) : fs_(fs), access_(access) {}
-  // Waits for input from a terminal, pipe or keyboard; a request to act
-  // (a break) is taken at once.
-  host::Transfer read(OpenFile& file, char* bytes, std::size_t size);
-  host::Transfer write(OpenFile& file, const char* bytes, std::size_t size);
-  // count spaces, the text and CR LF to the console, as one write.
-  void console_line(std::size_t count, std::string_view text);
-  host::FileSystem& fs() { return fs_; }
-  DeviceAccess& access() { return access_; }
-
- private:
-  void to_console(std::string_view bytes);
-
-  host::FileSystem& fs_;
-  DeviceAccess& access_;
-};
-
 }  // namespace glem2

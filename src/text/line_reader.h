@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "text/devices.h"
+#include "text/file_io.h"
 #include "text/open_steps.h"
 
 namespace glem2 {

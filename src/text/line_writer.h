@@ -6,6 +6,7 @@
 
 #include "host/late_writer.h"
 #include "text/devices.h"
+#include "text/file_io.h"
 #include "text/open_steps.h"
 
 namespace glem2 {
