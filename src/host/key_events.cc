@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "base/checkpoint.h"
+#include "host/cursor_report.h"
 #include "host/thread_signals.h"
 
 namespace glem2 {
@@ -38,32 +39,6 @@ void poke(int fd) {
   char byte = 1;
   ssize_t ignored = ::write(fd, &byte, 1);
   (void)ignored;
-}
-
-std::size_t digits_at(const std::string& bytes, std::size_t at) {
-  std::size_t end = at;
-  while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
-  return end - at;
-}
-
-// A terminal's answer to the cursor question, ESC [ row ; column R, that
-// came too late to be taken as one is no key: it is dropped wherever it
-// arrives.
-void erase_cursor_reports(std::string& bytes) {
-  std::size_t at = 0;
-  while ((at = bytes.find("\x1b[", at)) != std::string::npos) {
-    std::size_t i = at + 2;
-    std::size_t row = digits_at(bytes, i);
-    i += row;
-    bool report = row > 0 && i < bytes.size() && bytes[i] == ';';
-    std::size_t column = report ? digits_at(bytes, i + 1) : 0;
-    i += 1 + column;
-    if (report && column > 0 && i < bytes.size() && bytes[i] == 'R') {
-      bytes.erase(at, i + 1 - at);
-    } else {
-      ++at;
-    }
-  }
 }
 
 void drain(int fd) {

@@ -19,8 +19,8 @@ inline constexpr char kSuspendKey = 0x1a;  // Ctrl+Z
 
 // A thread that takes the keys away from the terminal as they are pressed,
 // turns the break, pause and printer-echo keys and the signals into
-// requests, stops the job at the suspend key as the terminal would, keeps every other key for the program, and, when asked, ticks
-// the refresh of the screen.
+// requests, stops the job at the suspend key as the terminal would, keeps every other key for the
+// program, and, when asked, ticks the refresh of the screen.
 class KeyEvents : public Keyboard {
  public:
   KeyEvents();

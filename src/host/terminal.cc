@@ -41,31 +41,7 @@ long now_ms() {
   return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
 }
 
-// A number of the report; digits past any terminal's size do not count,
-// so that a long run of them cannot overflow.
-int report_number(const std::string& bytes, std::size_t& i) {
-  constexpr int kLargest = 99999;
-  int value = 0;
-  for (; i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9'; ++i) {
-    value = std::min(kLargest, value * 10 + (bytes[i] - '0'));
-  }
-  return value;
-}
-
 }  // namespace
-
-// Parses "ESC [ row ; column R" at the end of what has arrived.
-std::optional<Position> parse_cursor_report(std::string& bytes) {
-  std::size_t start = bytes.rfind("\x1b[");
-  if (start == std::string::npos) return std::nullopt;
-  std::size_t i = start + 2;
-  int row = report_number(bytes, i);
-  if (i >= bytes.size() || bytes[i++] != ';') return std::nullopt;
-  int column = report_number(bytes, i);
-  if (i >= bytes.size() || bytes[i] != 'R' || row < 1 || column < 1) return std::nullopt;
-  bytes.erase(start, i + 1 - start);
-  return Position{row, column};
-}
 
 bool Terminal::is_terminal(int fd) {
   return ::isatty(fd) == 1;

@@ -5,16 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "host/cursor_report.h"
+
 namespace glem2 {
 
 struct TerminalSize {
   int rows = 25;
   int columns = 80;
-};
-
-struct Position {
-  int row = 1;
-  int column = 1;
 };
 
 // The controlling terminal: its modes, taken over for the run and put back
@@ -46,10 +43,6 @@ class Terminal {
   bool taken_ = false;
   termios saved_{};
 };
-
-// Takes "ESC [ row ; column R" from the end of what the terminal sent, if
-// it is there.
-std::optional<Position> parse_cursor_report(std::string& bytes);
 
 // What must go to the terminal if the process dies: the escape sequences
 // that give back the scroll region and the cursor. Set by the renderer,

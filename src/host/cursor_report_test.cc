@@ -1,4 +1,4 @@
-#include "host/terminal.h"
+#include "host/cursor_report.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +19,12 @@ TEST(CursorReport, IsTakenFromTheEndAndItsNumbersNeverOverflow) {
   for (std::string unfinished : {"\x1b[12;", "\x1b[;4R", "\x1b[0;1R", "x"}) {
     EXPECT_FALSE(parse_cursor_report(unfinished).has_value()) << unfinished;
   }
+}
+
+TEST(CursorReport, LateReportsAreNoKeysWhereverTheyArrive) {
+  std::string keys = "a\x1b[3;7Rb\x1b[x\x1b[12;80R\x1b[;1Rc";
+  erase_cursor_reports(keys);
+  EXPECT_EQ(keys, "ab\x1b[x\x1b[;1Rc");
 }
 
 }  // namespace

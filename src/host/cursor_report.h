@@ -1,0 +1,22 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace glem2 {
+
+struct Position {
+  int row = 1;
+  int column = 1;
+};
+
+// A terminal's answer to the cursor question: ESC [ row ; column R.
+
+// Takes the report from the end of what the terminal sent, if it is there.
+std::optional<Position> parse_cursor_report(std::string& bytes);
+
+// Drops every whole report from the bytes: one that came too late to be
+// taken as an answer is no key, wherever it arrives.
+void erase_cursor_reports(std::string& bytes);
+
+}  // namespace glem2
