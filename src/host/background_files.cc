@@ -3,19 +3,6 @@
 #include <system_error>
 
 namespace glem2::host {
-namespace {
-
-// The threads carry a failure as a number; a cause is never 0 when it is
-// one.
-int code_of(Cause cause) {
-  return static_cast<int>(cause);
-}
-
-Cause cause_of(int code) {
-  return static_cast<Cause>(code);
-}
-
-}  // namespace
 
 BackgroundFiles::~BackgroundFiles() {
   // What was handed over is written before the threads go.
@@ -38,9 +25,8 @@ ReadAhead* BackgroundFiles::read_ahead(int handle, std::size_t size) {
   if (found == ahead_.end()) return nullptr;
   if (!found->second && size > 1) {
     FileSystem& inner = inner_;
-    auto reader = [&inner, handle](char* bytes, std::size_t count) -> ReadAhead::Block {
-      Transfer got = inner.read(handle, bytes, count);
-      return {got.count, code_of(got.cause)};
+    auto reader = [&inner, handle](char* bytes, std::size_t count) {
+      return inner.read(handle, bytes, count);
     };
     try {
       found->second = std::make_unique<ReadAhead>(reader, size);
@@ -56,8 +42,7 @@ ReadAhead* BackgroundFiles::read_ahead(int handle, std::size_t size) {
 
 Transfer BackgroundFiles::read(int handle, char* bytes, std::size_t size) {
   if (ReadAhead* ahead = read_ahead(handle, size)) {
-    ReadAhead::Block block = ahead->next(bytes);
-    return {block.count, cause_of(block.error)};
+    return ahead->next(bytes);
   }
   return inner_.read(handle, bytes, size);
 }
@@ -68,9 +53,8 @@ WriteBehind* BackgroundFiles::write_behind(int handle, std::size_t size) {
   if (found == behind_.end()) {
     if (!inner_.is_ordinary_file(handle)) return nullptr;
     FileSystem& inner = inner_;
-    auto writer = [&inner, handle](const char* from, std::size_t count) -> WriteBehind::Result {
-      Transfer sent = inner.write(handle, from, count);
-      return {sent.count, code_of(sent.cause), sent.host_error};
+    auto writer = [&inner, handle](const char* from, std::size_t count) {
+      return inner.write(handle, from, count);
     };
     try {
       found = behind_.emplace(handle, std::make_unique<WriteBehind>(size, writer)).first;
@@ -93,12 +77,7 @@ bool BackgroundFiles::write_later(int handle, const char* bytes, std::size_t siz
 LateWrites BackgroundFiles::late_writes(int handle, bool wait) {
   auto found = behind_.find(handle);
   if (found == behind_.end()) return {};
-  WriteBehind::Status status = wait ? found->second->settle() : found->second->status();
-  LateWrites late{status.written, status.failed, status.failed_block, status.size, {}};
-  if (status.failed) {
-    late.sent = {status.result.count, cause_of(status.result.error), status.result.host_error};
-  }
-  return late;
+  return wait ? found->second->settle() : found->second->status();
 }
 
 // The threads of a handle stop before it goes; what was handed over is

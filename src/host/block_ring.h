@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include "host/file_system.h"
+
 namespace glem2::host {
 
 // Blocks of one size passed from one thread to one other, in order, through
@@ -16,10 +18,8 @@ namespace glem2::host {
 // once per block, unless it asked otherwise.
 class BlockRing {
  public:
-  struct Block {
-    std::size_t count = 0;
-    int error = 0;  // an errno that came with the block, else 0
-  };
+  // A block's length, and the failure that came with it, if one did.
+  using Block = Transfer;
   static constexpr std::uint64_t kSlots = 128;
 
   // consumer_wakes_at: how many blocks must wait before a sleeping consumer

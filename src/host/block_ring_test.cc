@@ -13,7 +13,7 @@ namespace {
 // Each block carries its number, so the consumer can check the order.
 void put_numbered(BlockRing& ring, std::uint64_t number) {
   std::memcpy(ring.room(), &number, sizeof number);
-  ring.put({sizeof number, static_cast<int>(number % 7)});
+  ring.put({sizeof number, Cause::kNone, static_cast<int>(number % 7)});
 }
 
 std::uint64_t number_in_front(const BlockRing& ring) {
@@ -40,7 +40,8 @@ TEST(BlockRing, StressBlocksComeInOrderWhateverTheSpeedsAndTheEnd) {
     bool in_order = true;
     std::thread consumer([&] {
       while (ring.wait_for_block()) {
-        if (number_in_front(ring) != taken || ring.front().error != static_cast<int>(taken % 7)) {
+        if (number_in_front(ring) != taken ||
+            ring.front().host_error != static_cast<int>(taken % 7)) {
           in_order = false;
         }
         ring.take();

@@ -24,19 +24,18 @@ void ReadAhead::produce() {
   block_outside_signals();
   while (ring_.wait_for_room()) {
     Block block = reader_(ring_.room(), ring_.block_size());
-    ring_.put({block.count, block.error});
-    if (block.count == 0 || block.error != 0) return;
+    ring_.put(block);
+    if (block.count == 0 || block.cause != Cause::kNone) return;
   }
 }
 
 ReadAhead::Block ReadAhead::next(char* bytes) {
   if (exhausted_) return reader_(bytes, ring_.block_size());
   ring_.wait_for_block();
-  BlockRing::Block taken = ring_.front();
-  std::memcpy(bytes, ring_.front_bytes(), taken.count);
+  Block block = ring_.front();
+  std::memcpy(bytes, ring_.front_bytes(), block.count);
   ring_.take();
-  Block block{taken.count, taken.error};
-  if (block.count == 0 || block.error != 0) exhausted_ = true;
+  if (block.count == 0 || block.cause != Cause::kNone) exhausted_ = true;
   return block;
 }
 

@@ -17,10 +17,8 @@ namespace glem2::host {
 // the file again.
 class ReadAhead {
  public:
-  struct Block {
-    std::size_t count = 0;
-    int error = 0;  // the reader's code for a failed read, else 0
-  };
+  // A block read, or the failure of its read.
+  using Block = Transfer;
   // Reads up to size bytes, as one read call of the run would.
   using Reader = std::function<Block(char* bytes, std::size_t size)>;
   ReadAhead(Reader reader, std::size_t block_size);

@@ -37,8 +37,8 @@ ReadAhead::Reader reads_of(int fd) {
   return [fd](char* bytes, std::size_t size) -> ReadAhead::Block {
     for (;;) {
       ssize_t n = ::read(fd, bytes, size);
-      if (n >= 0) return {static_cast<std::size_t>(n), 0};
-      if (errno != EINTR) return {0, errno};
+      if (n >= 0) return {static_cast<std::size_t>(n), Cause::kNone};
+      if (errno != EINTR) return {0, Cause::kOther, errno};
     }
   };
 }
@@ -61,7 +61,7 @@ TEST_F(ReadAheadTest, GivesTheBlocksOfTheFileInOrderThenTheEnd) {
     char block[512];
     for (;;) {
       ReadAhead::Block got = ahead.next(block);
-      ASSERT_EQ(got.error, 0);
+      ASSERT_EQ(got.cause, Cause::kNone);
       counts.push_back(got.count);
       if (got.count == 0) break;
       read.append(block, got.count);
@@ -86,8 +86,8 @@ TEST_F(ReadAheadTest, AFailedReadComesInItsPlace) {
   ASSERT_GE(fd, 0);
   ReadAhead ahead(reads_of(fd), 512);
   char block[512];
-  EXPECT_EQ(ahead.next(block).error, EISDIR);
-  EXPECT_EQ(ahead.next(block).error, EISDIR) << "and again, straight from the file";
+  EXPECT_EQ(ahead.next(block).host_error, EISDIR);
+  EXPECT_EQ(ahead.next(block).host_error, EISDIR) << "and again, straight from the file";
   ::close(fd);
 }
 

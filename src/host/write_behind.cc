@@ -23,7 +23,7 @@ void WriteBehind::consume() {
   while (ring_.wait_for_block()) {
     std::size_t size = ring_.front().count;
     Result result = writer_(ring_.front_bytes(), size);
-    if (result.error != 0 || result.count < size) {
+    if (result.cause != Cause::kNone || result.count < size) {
       std::uint64_t block = ring_.taken();
       failure_ = {block, true, block, size, result};
       failed_.store(true);
@@ -40,7 +40,7 @@ void WriteBehind::hand_over(const char* bytes, std::size_t size) {
   if (failed_.load(std::memory_order_relaxed)) return;  // it would not be written
   if (!ring_.wait_for_room()) return;
   std::memcpy(ring_.room(), bytes, size);
-  ring_.put({size, 0});
+  ring_.put({size, Cause::kNone});
 }
 
 WriteBehind::Status WriteBehind::status() const {

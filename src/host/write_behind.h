@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "host/block_ring.h"
+#include "host/late_writer.h"
 
 namespace glem2::host {
 
@@ -17,18 +18,10 @@ namespace glem2::host {
 // it next looks, with the place of the block in the order.
 class WriteBehind {
  public:
-  struct Result {
-    std::size_t count = 0;
-    int error = 0;       // the writer's code for a failed write, else 0
-    int host_error = 0;  // the host's own error number behind it
-  };
-  struct Status {
-    std::uint64_t written = 0;  // blocks taken in full, counted from the first
-    bool failed = false;
-    std::uint64_t failed_block = 0;  // counted from 0 in the order handed over
-    std::size_t size = 0;            // how long the failed block was
-    Result result;                   // what its write gave
-  };
+  // What a block's write gave.
+  using Result = Transfer;
+  // How far the blocks handed over have come.
+  using Status = LateWrites;
   // Writes one block in full where it can, as one write call of the run
   // would.
   using Writer = std::function<Result(const char* bytes, std::size_t size)>;

@@ -23,7 +23,7 @@ struct Recorder {
       std::size_t number = blocks.size();
       blocks.emplace_back(bytes, size);
       if (number == fail_at) return result;
-      return WriteBehind::Result{size, 0};
+      return WriteBehind::Result{size, Cause::kNone};
     };
   }
 };
@@ -51,7 +51,8 @@ TEST(WriteBehind, WritesTheBlocksInOrderAcrossMoreThanARing) {
 
 // A failed write and a short one both stop the writing at that block.
 TEST(WriteBehind, TheFirstFailingBlockStopsTheWriting) {
-  for (WriteBehind::Result result : {WriteBehind::Result{0, 28}, WriteBehind::Result{100, 0}}) {
+  for (WriteBehind::Result result :
+       {WriteBehind::Result{0, Cause::kMediumFull, 28}, WriteBehind::Result{100, Cause::kNone}}) {
     for (std::size_t fail_at : {0u, 5u, 130u, 299u}) {
       Recorder recorder;
       recorder.fail_at = fail_at;
@@ -66,8 +67,9 @@ TEST(WriteBehind, TheFirstFailingBlockStopsTheWriting) {
       EXPECT_EQ(status.failed_block, fail_at);
       EXPECT_EQ(status.written, fail_at);
       EXPECT_EQ(status.size, 512u);
-      EXPECT_EQ(status.result.count, result.count);
-      EXPECT_EQ(status.result.error, result.error);
+      EXPECT_EQ(status.sent.count, result.count);
+      EXPECT_EQ(status.sent.cause, result.cause);
+      EXPECT_EQ(status.sent.host_error, result.host_error);
       // Later hand-overs are dropped, as the blocks after it.
       behind.hand_over("x", 1);
       EXPECT_TRUE(behind.status().failed);
