@@ -199,7 +199,9 @@ void tell_of_line_feeds(RunContext& run) {
 void key_prompt(RunHost& host) {
   host.out().write("\r\nHit any key to return to system");
   host.out().flush();
-  // A short moment before the wait, 200 rounds of 1000 empty steps.
+  // The old tool paused here by counting steps, not by a clock: a count
+  // of 200 rounds of 1000 empty steps, which keys typed in it are
+  // discarded after.
   for (int step = 0; step < 200 * 1000; ++step) asm volatile("");
   Keyboard* keyboard = host.keyboard();
   if (keyboard != nullptr) {

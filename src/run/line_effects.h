@@ -11,11 +11,13 @@
 namespace glem2 {
 
 // What each line of the conversion does to the screen (its raw line on the
-// bottom row, the over-length warning with its bell), shown once the
-// output blocks handed over before it are written. So the screen, and what
-// it sends to standard output or a terminal, never runs ahead of the file:
-// when a block written behind fails, the screen shows just what a run that
-// wrote each block at once would show when it met that block.
+// bottom row, the over-length warning with its bell), kept until the
+// output blocks handed over before it are known to be written. The run
+// learns that where it looks (every 32 blocks, at the cap of what is kept,
+// at a request, at the close), and the kept effects are shown then. So the
+// screen, and what it sends to standard output or a terminal, never runs
+// ahead of the file: when a block written behind fails, the screen shows
+// just what a run that wrote each block at once would show at that block.
 class LineEffects : public LateWriteListener {
  public:
   LineEffects(TextScreen& screen, LineWriter& writer);
