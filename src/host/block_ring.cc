@@ -1,5 +1,7 @@
 #include "host/block_ring.h"
 
+#include <algorithm>
+
 namespace glem2::host {
 
 BlockRing::BlockRing(std::size_t block_size, std::uint64_t consumer_wakes_at)
@@ -33,6 +35,27 @@ void BlockRing::put(Block block) {
   put_.store(put + 1);
   if (consumer_waiting_.load()) {
     std::uint64_t waiting = put + 1 - taken_.load();
+    if (waiting >= consumer_wakes_at_ || hurry_.load()) wake();
+  }
+}
+
+std::size_t BlockRing::contiguous_room() const {
+  std::uint64_t put = put_.load(std::memory_order_relaxed);
+  std::uint64_t free = kSlots - (put - seen_taken_);
+  return static_cast<std::size_t>(std::min(free, kSlots - put % kSlots));
+}
+
+void BlockRing::put_bytes(std::size_t count) {
+  std::uint64_t put = put_.load(std::memory_order_relaxed);
+  std::uint64_t blocks = 0;
+  for (; count != 0; ++blocks) {
+    std::size_t size = std::min(count, block_size_);
+    blocks_[(put + blocks) % kSlots] = Block{size, Cause::kNone};
+    count -= size;
+  }
+  put_.store(put + blocks);
+  if (consumer_waiting_.load()) {
+    std::uint64_t waiting = put + blocks - taken_.load();
     if (waiting >= consumer_wakes_at_ || hurry_.load()) wake();
   }
 }

@@ -36,6 +36,12 @@ class BlockRing {
   // The free slot's bytes, then its block published.
   char* room() { return slot_bytes(put_.load(std::memory_order_relaxed)); }
   void put(Block block);
+  // How many free slots lie one after the other from room() on: at least
+  // one once wait_for_room has said so, so that one transfer can fill them.
+  std::size_t contiguous_room() const;
+  // Publishes blocks of bytes that lie in the slots from room() on, every
+  // one full but the last; count bytes in all, more than none.
+  void put_bytes(std::size_t count);
   std::uint64_t put_count() const { return put_.load(std::memory_order_relaxed); }
   // Waits until the consumer has taken count blocks, or the ring is
   // closed; the consumer is woken for every block meanwhile.

@@ -19,13 +19,18 @@ ReadAhead::~ReadAhead() {
 }
 
 // The last block put is the end or a failure, so the run always finds one
-// more block to take until it has taken that.
+// more block to take until it has taken that. An ordinary file is read into
+// all the free slots that lie together at once, one transfer for many
+// blocks; the run still takes them one block at a time.
 void ReadAhead::produce() {
   block_outside_signals();
   while (ring_.wait_for_room()) {
-    Block block = reader_(ring_.room(), ring_.block_size());
-    ring_.put(block);
-    if (block.count == 0 || block.cause != Cause::kNone) return;
+    Block block = reader_(ring_.room(), ring_.contiguous_room() * ring_.block_size());
+    if (block.count == 0 || block.cause != Cause::kNone) {
+      ring_.put(block);
+      return;
+    }
+    ring_.put_bytes(block.count);
   }
 }
 
