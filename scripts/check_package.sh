@@ -16,4 +16,7 @@ trap 'rm -rf "$work"' EXIT
 cpack -G DEB -B "$work" --config "$build/CPackConfig.cmake" >/dev/null
 package=$(ls "$work"/*.deb)
 # lintian says so when it runs as root; that is no finding of the package.
-lintian --fail-on error,warning "$package" 2> >(grep -v "running with root privileges" >&2)
+# lintian leaves files of its own in the temporary directory: it gets the
+# work directory as its own, which goes at the end.
+TMPDIR="$work" lintian --fail-on error,warning "$package" \
+  2> >(grep -v "running with root privileges" >&2)
