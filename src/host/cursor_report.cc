@@ -37,7 +37,21 @@ std::optional<Position> parse_cursor_report(std::string& bytes) {
   return Position{row, column};
 }
 
+bool take_attributes_reply(std::string& bytes) {
+  for (std::size_t at = 0; (at = bytes.find("\x1b[?", at)) != std::string::npos; ++at) {
+    std::size_t i = at + 3;
+    while (i < bytes.size() && ((bytes[i] >= '0' && bytes[i] <= '9') || bytes[i] == ';')) ++i;
+    if (i < bytes.size() && bytes[i] == 'c') {
+      bytes.erase(at, i + 1 - at);
+      return true;
+    }
+  }
+  return false;
+}
+
 void erase_cursor_reports(std::string& bytes) {
+  while (take_attributes_reply(bytes)) {
+  }
   std::size_t at = 0;
   while ((at = bytes.find("\x1b[", at)) != std::string::npos) {
     std::size_t i = at + 2;

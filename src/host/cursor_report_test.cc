@@ -22,9 +22,17 @@ TEST(CursorReport, IsTakenFromTheEndAndItsNumbersNeverOverflow) {
 }
 
 TEST(CursorReport, LateReportsAreNoKeysWhereverTheyArrive) {
-  std::string keys = "a\x1b[3;7Rb\x1b[x\x1b[12;80R\x1b[;1Rc";
+  std::string keys = "a\x1b[3;7Rb\x1b[x\x1b[?1;2c\x1b[12;80R\x1b[;1Rc\x1b[?6c";
   erase_cursor_reports(keys);
   EXPECT_EQ(keys, "ab\x1b[x\x1b[;1Rc");
+}
+
+TEST(CursorReport, TheAttributesReplyEndsTheAnswers) {
+  std::string bytes = "k\x1b[40;1R\x1b[?1;2c";
+  EXPECT_TRUE(take_attributes_reply(bytes));
+  EXPECT_EQ(parse_cursor_report(bytes).value_or(Position{}).row, 40);
+  EXPECT_EQ(bytes, "k");
+  EXPECT_FALSE(take_attributes_reply(bytes));
 }
 
 }  // namespace

@@ -15,7 +15,8 @@
 namespace glem2 {
 namespace {
 
-constexpr int kReplyTimeoutMs = 300;
+constexpr int kReplyTimeoutMs = 3000;
+constexpr int kLastReplyMs = 300;
 
 // Read by the signal handlers, which may run on any thread: plain storage
 // behind lock-free flags, each set after what it guards.
@@ -80,14 +81,23 @@ void Terminal::restore() {
   g_modes_saved = 0;
 }
 
+// The cursor question is followed by the attributes question, which every
+// terminal answers, after the cursor's answer if it gives one: so the wait
+// ends as soon as the terminal has said all it will, however busy the
+// machine, and the long wait is only for a terminal that answers nothing.
 std::optional<Position> Terminal::query_cursor(int out_fd, std::string& typed_ahead) {
   if (fd_ < 0) return std::nullopt;
-  static constexpr char kAsk[] = "\x1b[6n";
+  static constexpr char kAsk[] = "\x1b[6n\x1b[c";
   if (::write(out_fd, kAsk, sizeof kAsk - 1) < 0) return std::nullopt;
   std::string bytes;
   long deadline = now_ms() + kReplyTimeoutMs;
   std::optional<Position> found;
-  while (!found) {
+  for (;;) {
+    bool answered = take_attributes_reply(bytes);
+    if (!found) found = parse_cursor_report(bytes);
+    if (answered) break;
+    // A terminal that answers the cursor but not the attributes.
+    if (found) deadline = std::min(deadline, now_ms() + kLastReplyMs);
     long left = deadline - now_ms();
     if (left <= 0) break;
     pollfd in{fd_, POLLIN, 0};
@@ -98,7 +108,6 @@ std::optional<Position> Terminal::query_cursor(int out_fd, std::string& typed_ah
     ssize_t n = ::read(fd_, chunk, sizeof chunk);
     if (n <= 0) break;
     bytes.append(chunk, static_cast<std::size_t>(n));
-    found = parse_cursor_report(bytes);
   }
   typed_ahead += bytes;
   return found;
