@@ -203,7 +203,7 @@ void KeyEvents::loop() {
   for (;;) {
     pollfd fds[3] = {
         {stop_pipe_[0], POLLIN, 0}, {g_signal_pipe[0], POLLIN, 0}, {key_fd_, POLLIN, 0}};
-    int count = key_fd_ >= 0 ? 3 : 2;
+    int count = key_fd_ >= 0 && !keys_held_ ? 3 : 2;
     int ready = ::poll(fds, static_cast<nfds_t>(count), refresh_ ? kRefreshIntervalMs : -1);
     if (ready < 0) {
       if (errno == EINTR) continue;
@@ -214,11 +214,23 @@ void KeyEvents::loop() {
       raise(attention::kRefresh);
       continue;
     }
-    if (fds[1].revents != 0) drain_signals();
+    if (fds[1].revents != 0) {
+      drain_signals();
+      if (keys_held_ && !in_the_background()) keys_held_ = false;
+    }
     if (count == 3 && fds[2].revents != 0) {
       char chunk[64];
       ssize_t n = ::read(key_fd_, chunk, sizeof chunk);
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n < 0 && in_the_background()) {
+        // Sent on in the background after a stop, the job may not read the
+        // keys, which are the shell's: it stops, as a terminal stops any
+        // job that reads it from there, once, and reads no more keys until
+        // a continue finds it in the foreground.
+        keys_held_ = true;
+        ::kill(0, SIGTTIN);
+        continue;
+      }
       if (n <= 0) {
         terminal_gone();
         continue;
@@ -228,6 +240,11 @@ void KeyEvents::loop() {
       for (char key : keys) take_key(key);
     }
   }
+}
+
+bool KeyEvents::in_the_background() const {
+  pid_t foreground = ::tcgetpgrp(key_fd_);
+  return foreground > 0 && foreground != ::getpgrp();
 }
 
 // A terminal that failed or gave nothing has gone away (a closed window, a

@@ -74,10 +74,12 @@ class KeyEvents : public Keyboard {
   void loop();
   void take_key(char key);
   void terminal_gone();
+  bool in_the_background() const;
   void raise(unsigned request);
   void drain_signals();
 
   int key_fd_ = -1;
+  bool keys_held_ = false;  // stopped from the background, until the foreground
   std::atomic<bool> has_keys_{false};
   bool refresh_ = false;
   int attention_pipe_[2] = {-1, -1};

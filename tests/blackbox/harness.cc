@@ -347,6 +347,8 @@ std::optional<std::uint64_t> bytes_read_by(int pid) {
 }
 
 // The state letter of /proc/<pid>/stat: R, S, T and so on.
+}  // namespace
+
 char state_of(int pid) {
   std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
   std::size_t end = stat.rfind(')');
@@ -361,8 +363,6 @@ bool wait_for(const std::function<bool()>& condition, std::chrono::seconds limit
   }
   return true;
 }
-
-}  // namespace
 
 std::optional<int> wait_for_status(int pid, std::chrono::seconds limit) {
   int status = 0;

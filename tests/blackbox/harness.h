@@ -91,6 +91,12 @@ int spawn_glem2(const std::vector<std::string>& args, const RunOptions& options,
 // + signal for a signal), or nothing when the limit passes first.
 std::optional<int> wait_for_status(int pid, std::chrono::seconds limit = std::chrono::seconds(20));
 
+// The state letter of a process in /proc (R, S, T, Z, ...), '?' when gone.
+char state_of(int pid);
+// Looks until the condition holds; false when the limit passes first.
+bool wait_for(const std::function<bool()>& condition,
+              std::chrono::seconds limit = std::chrono::seconds(20));
+
 // Whether a tool the test needs is on the PATH.
 bool have_tool(const std::string& tool);
 // Whether the tests run under CI, where every test must run.

@@ -299,6 +299,38 @@ TEST(JobControl, AStopGivesTheTerminalBackAndTheContinueTakesItAgain) {
   }
 }
 
+// Stopped and sent on in the background, the run reads no key that is
+// meant for the shell: a key typed there stops it again, as a terminal
+// stops any job that reads it from the background, and fg brings it back.
+TEST(JobControl, AStoppedRunSentToTheBackgroundStopsAgainAtAKey) {
+  REQUIRE_TOOL("tmux");
+  TempDir dir;
+  LiveInput input(dir);
+  for (const char* step : {"bg.fif", "fg.fif"}) {
+    ASSERT_EQ(::mkfifo((dir / step).c_str(), 0600), 0);
+  }
+  TmuxPane pane(dir, "set -m; " + glem2_command_telling_pid({"in.fif", "out.txt"}) +
+                         "; read go < bg.fif; bg; read go < fg.fif; fg");
+  ASSERT_TRUE(pane.wait_for_text("Glemming"));
+  int pid = pid_in(dir);
+  input.send("before\r\n");
+  ASSERT_TRUE(pane.wait_for_text("before"));
+  pane.send_keys({"C-z"});
+  ASSERT_TRUE(wait_until_stopped(pid));
+  std::ofstream(dir / "bg.fif") << "go\n";
+  ASSERT_TRUE(wait_for([&] { return state_of(pid) != 'T'; })) << "running in the background";
+  // The shell waits on its FIFO; a line typed goes to the terminal, which
+  // has its own modes again, meanwhile.
+  pane.send_keys({"x", "Enter"});
+  EXPECT_TRUE(wait_until_stopped(pid)) << "stopped again, not ended";
+  std::ofstream(dir / "fg.fif") << "go\n";
+  input.send("after\r\n");
+  EXPECT_TRUE(pane.wait_for_text("after"));
+  input.close();
+  EXPECT_EQ(pane.wait_for_exit(), 0);
+  EXPECT_EQ(dir.read("out.txt"), "before\r\nafter\r\n");
+}
+
 // A job in the background of an interactive shell leaves the terminal's
 // modes and keys alone and runs to its end, in stream mode and drawing.
 TEST(JobControl, ABackgroundRunRunsToItsEnd) {
