@@ -40,6 +40,10 @@ class BackgroundFiles : public FileSystem, public LateWriter {
     return inner_.write(handle, bytes, size);
   }
   bool is_ordinary_file(int handle) override { return inner_.is_ordinary_file(handle); }
+  std::optional<std::uint64_t> file_size(int handle) override { return inner_.file_size(handle); }
+  // Whether the file of the handle is read ahead on a thread of its own:
+  // an ordinary file longer than kWorthAThread.
+  bool reads_ahead(int handle) const { return ahead_.count(handle) != 0; }
   Cause truncate(int handle) override { return inner_.truncate(handle); }
   Cause close(int handle) override;
   bool is_char_device(int handle) override { return inner_.is_char_device(handle); }

@@ -31,6 +31,10 @@ enum class Cause {
   kOther,
 };
 
+// A file no longer than this is read or copied in a few calls, where a
+// thread of its own would cost more than it saves.
+inline constexpr std::uint64_t kWorthAThread = 64 * 1024;
+
 struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
@@ -88,6 +92,11 @@ class FileSystem {
   virtual bool is_ordinary_file(int handle) {
     (void)handle;
     return false;
+  }
+  // The length of an ordinary file, where the host knows it.
+  virtual std::optional<std::uint64_t> file_size(int handle) {
+    (void)handle;
+    return std::nullopt;
   }
   // Cuts the file to zero length at its position, which is its start.
   virtual Cause truncate(int handle) = 0;

@@ -332,6 +332,12 @@ Transfer PosixFileSystem::write(int handle, const char* bytes, std::size_t size)
   return transfer_of(result, is_char_device(handle));
 }
 
+std::optional<std::uint64_t> PosixFileSystem::file_size(int handle) {
+  struct stat info;
+  if (::fstat(handle, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
 bool PosixFileSystem::is_ordinary_file(int handle) {
   struct stat info;
   return ::fstat(handle, &info) == 0 && S_ISREG(info.st_mode);

@@ -35,6 +35,7 @@ class PosixFileSystem : public FileSystem {
   Transfer read(int handle, char* bytes, std::size_t size) override;
   Transfer write(int handle, const char* bytes, std::size_t size) override;
   bool is_ordinary_file(int handle) override;
+  std::optional<std::uint64_t> file_size(int handle) override;
   Cause truncate(int handle) override;
   Cause close(int handle) override;
   bool is_char_device(int handle) override;

@@ -53,5 +53,26 @@ TEST(PosixFileSystem, OpensAndClosesBesideAThreadThatReadsAhead) {
   EXPECT_TRUE(got == content);
 }
 
+// A file that a few reads take whole gets no thread to read it ahead.
+TEST(PosixFileSystem, OnlyALongFileIsReadAhead) {
+  std::string small(kWorthAThread, 'a');
+  std::string large(kWorthAThread + 1, 'b');
+  PosixFileSystem posix;
+  BackgroundFiles files(posix);
+  for (const std::string* content : {&small, &large}) {
+    std::string path = temporary_file(*content);
+    Opened read = files.open_read(path);
+    EXPECT_EQ(files.reads_ahead(read.handle), content == &large);
+    std::string got;
+    char block[512];
+    for (Transfer taken; (taken = files.read(read.handle, block, sizeof block)).count != 0;) {
+      got.append(block, taken.count);
+    }
+    EXPECT_TRUE(got == *content);
+    files.close(read.handle);
+    ::unlink(path.c_str());
+  }
+}
+
 }  // namespace
 }  // namespace glem2::host

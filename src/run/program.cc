@@ -15,7 +15,7 @@ namespace {
 [[noreturn]] void convert(RunContext& run, LineEffects& effects) {
   RunState& st = run.state;
   // Nothing else waits while the output is written behind the run.
-  if (run.reader.never_waits(kInputFile)) run.writer.allow_late_writes();
+  if (run.reader.worth_writing_behind(kInputFile)) run.writer.allow_late_writes();
   for (;;) {
     checkpoint();
     st.raw_line = run.reader.read_line(kInputFile, st.raw_storage);

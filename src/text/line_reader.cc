@@ -55,6 +55,13 @@ void LineReader::open_for_reading(std::string_view name, int number) try {
   throw;
 }
 
+bool LineReader::worth_writing_behind(int number) {
+  const OpenFile& file = steps_.table().get(number);
+  std::uint64_t unknown = host::kWorthAThread + 1;
+  return never_waits(number) &&
+         steps_.fs().file_size(file.handle).value_or(unknown) > host::kWorthAThread;
+}
+
 bool LineReader::never_waits(int number) {
   const OpenFile& file = steps_.table().get(number);
   return file.is_disk() && !file.char_device && file.backend == Backend::kHost &&

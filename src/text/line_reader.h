@@ -24,6 +24,8 @@ class LineReader {
   void open_for_reading(std::string_view name, int number);
   // An ordinary disk file of the host: reading it never waits for anybody.
   bool never_waits(int number);
+  // Long enough that writing its copy behind the run pays for a thread.
+  bool worth_writing_behind(int number);
   // The next raw line; raises 62 once nothing is left to read. Without a
   // copy where the line lies whole in the block: the view holds until the
   // next read of the file. storage holds the line otherwise, and is reused
