@@ -94,6 +94,25 @@ void BlockRing::take() {
   if (producer_waiting_.load() && taken >= wake_producer_at_.load()) wake();
 }
 
+BlockRing::Run BlockRing::front_run() const {
+  std::uint64_t taken = taken_.load(std::memory_order_relaxed);
+  std::uint64_t most = std::min(seen_put_ - taken, kSlots - taken % kSlots);
+  Run run;
+  while (run.blocks < most) {
+    std::size_t count = blocks_[(taken + run.blocks) % kSlots].count;
+    ++run.blocks;
+    run.bytes += count;
+    if (count != block_size_) break;
+  }
+  return run;
+}
+
+void BlockRing::take(std::size_t count) {
+  std::uint64_t taken = taken_.load(std::memory_order_relaxed) + count;
+  taken_.store(taken);
+  if (producer_waiting_.load() && taken >= wake_producer_at_.load()) wake();
+}
+
 void BlockRing::close() {
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -53,6 +53,16 @@ class BlockRing {
   const char* front_bytes() const { return slot_bytes(taken_.load(std::memory_order_relaxed)); }
   Block front() const { return blocks_[taken_.load(std::memory_order_relaxed) % kSlots]; }
   void take();
+  // The blocks from the front on that lie one after the other, every one
+  // full but the last, so that their bytes go out in one transfer from
+  // front_bytes(); at least one block once wait_for_block has said so.
+  struct Run {
+    std::size_t blocks = 0;
+    std::size_t bytes = 0;
+  };
+  Run front_run() const;
+  // Takes that many blocks at once.
+  void take(std::size_t count);
   std::uint64_t taken() const { return taken_.load(); }
 
   // Either side stops the other's waits: a producer gets no more room, a

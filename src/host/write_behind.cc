@@ -18,22 +18,40 @@ WriteBehind::~WriteBehind() {
   thread_.join();
 }
 
+// The blocks that wait one after the other go out in one transfer. Its
+// result is met as one call for each block would have met it: the blocks
+// before the first byte not taken are written, and the block of that byte
+// failed, with what of it was taken and what its own call would have said.
 void WriteBehind::consume() {
   block_outside_signals();
   while (ring_.wait_for_block()) {
-    std::size_t size = ring_.front().count;
-    Result result = writer_(ring_.front_bytes(), size);
-    if (result.cause != Cause::kNone || result.count < size) {
-      std::uint64_t block = ring_.taken();
-      failure_ = {block, true, block, size, result};
-      failed_.store(true);
-      // Nothing after the failing block is written; a run that waits on
-      // the ring stops waiting.
-      ring_.close();
-      return;
+    BlockRing::Run run = ring_.front_run();
+    Result result = writer_(ring_.front_bytes(), run.bytes);
+    if (result.cause == Cause::kNone && result.count == run.bytes) {
+      ring_.take(run.blocks);
+      continue;
     }
-    ring_.take();
+    std::size_t whole = result.count / ring_.block_size();
+    ring_.take(whole);
+    std::uint64_t block = ring_.taken();
+    std::size_t size = ring_.front().count;
+    Result own = as_its_own_call(result, result.count - whole * ring_.block_size());
+    failure_ = {block, true, block, size, own};
+    failed_.store(true);
+    // Nothing after the failing block is written; a run that waits on the
+    // ring stops waiting.
+    ring_.close();
+    return;
   }
+}
+
+// The host says a full medium only for a call that took nothing: one that
+// took some of its bytes first counts as short, with the host's error kept.
+WriteBehind::Result WriteBehind::as_its_own_call(Result batch, std::size_t taken) {
+  Cause cause = batch.cause;
+  if (cause == Cause::kNone && batch.host_error != 0) cause = Cause::kMediumFull;
+  if (taken > 0 && cause == Cause::kMediumFull) cause = Cause::kNone;
+  return {taken, cause, batch.host_error};
 }
 
 void WriteBehind::hand_over(const char* bytes, std::size_t size) {

@@ -40,6 +40,7 @@ class WriteBehind {
 
  private:
   void consume();
+  static Result as_its_own_call(Result batch, std::size_t taken);
 
   Writer writer_;
   BlockRing ring_;

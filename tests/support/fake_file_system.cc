@@ -150,14 +150,25 @@ Transfer FakeFileSystem::write(int handle, const char* bytes, std::size_t size) 
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   ++writes;
   Handle& h = handles_.at(handle);
-  if (writes == failing_write) return {0, failing_write_cause};
+  // The failing write is counted in blocks, so that one call for many
+  // blocks fails where the call for that block alone would.
+  std::size_t blocks = (size + kBlock - 1) / kBlock;
+  std::size_t first = blocks_written_ + 1;
+  blocks_written_ += blocks;
+  std::size_t before = size;
+  Cause failed = Cause::kNone;
+  if (failing_write >= 1 && static_cast<std::size_t>(failing_write) >= first &&
+      static_cast<std::size_t>(failing_write) < first + blocks) {
+    before = (static_cast<std::size_t>(failing_write) - first) * kBlock;
+    failed = failing_write_cause;
+  }
   if (Cause cause = injected(fail_write, h.path); cause != Cause::kNone) return {0, cause};
   Node* node = node_of(handle);
-  std::size_t count = node->type == EntryType::kFile ? std::min(size, medium_room) : size;
+  std::size_t count = node->type == EntryType::kFile ? std::min(before, medium_room) : before;
   if (node->type == EntryType::kFile) medium_room -= count;
   node->content.replace(h.position, count, bytes, count);
   h.position += count;
-  return {count, Cause::kNone};
+  return {count, count < before ? Cause::kNone : failed};
 }
 
 Cause FakeFileSystem::truncate(int handle) {

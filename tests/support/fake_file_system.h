@@ -55,7 +55,8 @@ class FakeFileSystem : public FileSystem {
   std::size_t medium_room = static_cast<std::size_t>(-1);
   // The largest read the host gives at once (to split reads arbitrarily).
   std::vector<std::size_t> read_sizes;
-  // The write numbered failing_write (from 1, counting every write) fails.
+  // The block numbered failing_write (from 1, counting the 512-byte blocks
+  // of every write) fails: its call takes the bytes before it and fails.
   int failing_write = 0;
   Cause failing_write_cause = Cause::kMediumError;
   // Call counts, to show that nothing is written between blocks.
@@ -84,6 +85,8 @@ class FakeFileSystem : public FileSystem {
   Cause configure_serial(int handle, const SerialSettings& settings) override;
 
  private:
+  static constexpr std::size_t kBlock = 512;
+  std::size_t blocks_written_ = 0;
   Opened open(const std::string& path, bool writing);
 
   Node* node_of(int handle);
