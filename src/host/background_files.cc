@@ -13,7 +13,7 @@ BackgroundFiles::~BackgroundFiles() {
 Opened BackgroundFiles::open_read(const std::string& path) {
   Opened opened = inner_.open_read(path);
   if (opened.handle >= 0 && inner_.is_ordinary_file(opened.handle) &&
-      inner_.file_size(opened.handle).value_or(kWorthAThread + 1) > kWorthAThread) {
+      worth_a_thread(inner_.file_size(opened.handle))) {
     ahead_.emplace(opened.handle, nullptr);
   }
   return opened;

@@ -32,9 +32,13 @@ bool BlockRing::wait_for_room() {
 void BlockRing::put(Block block) {
   std::uint64_t put = put_.load(std::memory_order_relaxed);
   blocks_[put % kSlots] = block;
-  put_.store(put + 1);
+  publish(put + 1);
+}
+
+void BlockRing::publish(std::uint64_t put) {
+  put_.store(put);
   if (consumer_waiting_.load()) {
-    std::uint64_t waiting = put + 1 - taken_.load();
+    std::uint64_t waiting = put - taken_.load();
     if (waiting >= consumer_wakes_at_ || hurry_.load()) wake();
   }
 }
@@ -53,11 +57,7 @@ void BlockRing::put_bytes(std::size_t count) {
     blocks_[(put + blocks) % kSlots] = Block{size, Cause::kNone};
     count -= size;
   }
-  put_.store(put + blocks);
-  if (consumer_waiting_.load()) {
-    std::uint64_t waiting = put + blocks - taken_.load();
-    if (waiting >= consumer_wakes_at_ || hurry_.load()) wake();
-  }
+  publish(put + blocks);
 }
 
 void BlockRing::wait_until_taken(std::uint64_t count) {
@@ -86,12 +86,6 @@ bool BlockRing::wait_for_block() {
   consumer_waiting_.store(false);
   seen_put_ = put_.load();
   return seen_put_ != taken;
-}
-
-void BlockRing::take() {
-  std::uint64_t taken = taken_.load(std::memory_order_relaxed) + 1;
-  taken_.store(taken);
-  if (producer_waiting_.load() && taken >= wake_producer_at_.load()) wake();
 }
 
 BlockRing::Run BlockRing::front_run() const {

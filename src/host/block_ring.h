@@ -52,7 +52,6 @@ class BlockRing {
   bool wait_for_block();
   const char* front_bytes() const { return slot_bytes(taken_.load(std::memory_order_relaxed)); }
   Block front() const { return blocks_[taken_.load(std::memory_order_relaxed) % kSlots]; }
-  void take();
   // The blocks from the front on that lie one after the other, every one
   // full but the last, so that their bytes go out in one transfer from
   // front_bytes(); at least one block once wait_for_block has said so.
@@ -61,8 +60,8 @@ class BlockRing {
     std::size_t bytes = 0;
   };
   Run front_run() const;
-  // Takes that many blocks at once.
-  void take(std::size_t count);
+  // Takes the front block, or that many blocks at once.
+  void take(std::size_t count = 1);
   std::uint64_t taken() const { return taken_.load(); }
 
   // Either side stops the other's waits: a producer gets no more room, a
@@ -74,6 +73,8 @@ class BlockRing {
     return bytes_.get() + (count % kSlots) * block_size_;
   }
   void wake();
+  // The blocks up to put are there for the consumer to take.
+  void publish(std::uint64_t put);
 
   std::size_t block_size_;
   std::uint64_t consumer_wakes_at_;

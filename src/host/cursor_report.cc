@@ -5,21 +5,29 @@
 namespace glem2 {
 namespace {
 
-std::size_t digits_at(const std::string& bytes, std::size_t at) {
-  std::size_t end = at;
-  while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') ++end;
-  return end - at;
-}
+struct Report {
+  Position at;
+  std::size_t end;  // one past the R
+};
 
-// A number of the report; digits past any terminal's size do not count,
-// so that a long run of them cannot overflow.
-int report_number(const std::string& bytes, std::size_t& i) {
+// ESC [ digits ; digits R from the place on; digits past any terminal's
+// size do not count, so that a long run of them cannot overflow.
+std::optional<Report> report_at(const std::string& bytes, std::size_t start) {
   constexpr int kLargest = 99999;
-  int value = 0;
-  for (; i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9'; ++i) {
-    value = std::min(kLargest, value * 10 + (bytes[i] - '0'));
-  }
-  return value;
+  std::size_t i = start + 2;
+  auto number = [&](int& value) {
+    std::size_t first = i;
+    for (value = 0; i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9'; ++i) {
+      value = std::min(kLargest, value * 10 + (bytes[i] - '0'));
+    }
+    return i != first;
+  };
+  Report report{};
+  if (bytes.compare(start, 2, "\x1b[") != 0 || !number(report.at.row)) return std::nullopt;
+  if (i >= bytes.size() || bytes[i++] != ';' || !number(report.at.column)) return std::nullopt;
+  if (i >= bytes.size() || bytes[i] != 'R') return std::nullopt;
+  report.end = i + 1;
+  return report;
 }
 
 }  // namespace
@@ -28,13 +36,10 @@ int report_number(const std::string& bytes, std::size_t& i) {
 std::optional<Position> parse_cursor_report(std::string& bytes) {
   std::size_t start = bytes.rfind("\x1b[");
   if (start == std::string::npos) return std::nullopt;
-  std::size_t i = start + 2;
-  int row = report_number(bytes, i);
-  if (i >= bytes.size() || bytes[i++] != ';') return std::nullopt;
-  int column = report_number(bytes, i);
-  if (i >= bytes.size() || bytes[i] != 'R' || row < 1 || column < 1) return std::nullopt;
-  bytes.erase(start, i + 1 - start);
-  return Position{row, column};
+  std::optional<Report> report = report_at(bytes, start);
+  if (!report || report->at.row < 1 || report->at.column < 1) return std::nullopt;
+  bytes.erase(start, report->end - start);
+  return report->at;
 }
 
 bool take_attributes_reply(std::string& bytes) {
@@ -54,14 +59,8 @@ void erase_cursor_reports(std::string& bytes) {
   }
   std::size_t at = 0;
   while ((at = bytes.find("\x1b[", at)) != std::string::npos) {
-    std::size_t i = at + 2;
-    std::size_t row = digits_at(bytes, i);
-    i += row;
-    bool report = row > 0 && i < bytes.size() && bytes[i] == ';';
-    std::size_t column = report ? digits_at(bytes, i + 1) : 0;
-    i += 1 + column;
-    if (report && column > 0 && i < bytes.size() && bytes[i] == 'R') {
-      bytes.erase(at, i + 1 - at);
+    if (std::optional<Report> report = report_at(bytes, at)) {
+      bytes.erase(at, report->end - at);
     } else {
       ++at;
     }

@@ -34,6 +34,10 @@ enum class Cause {
 // A file no longer than this is read or copied in a few calls, where a
 // thread of its own would cost more than it saves.
 inline constexpr std::uint64_t kWorthAThread = 64 * 1024;
+// A file of unknown length counts as long.
+inline bool worth_a_thread(std::optional<std::uint64_t> file_size) {
+  return file_size.value_or(kWorthAThread + 1) > kWorthAThread;
+}
 
 struct FileIdentity {
   std::uint64_t device = 0;

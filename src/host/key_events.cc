@@ -41,6 +41,16 @@ void poke(int fd) {
   (void)ignored;
 }
 
+// Async-signal-safe: keeps the first break's signal, and makes the break
+// pipe readable for good.
+void mark_break(int signal) {
+  int none = 0;
+  g_break_cause.compare_exchange_strong(none, signal);
+  int saved = errno;
+  poke(g_break_pipe[1]);
+  errno = saved;
+}
+
 void drain(int fd) {
   char bytes[64];
   while (fd >= 0 && ::read(fd, bytes, sizeof bytes) > 0) {
@@ -70,11 +80,7 @@ KeyEvents::~KeyEvents() {
 }
 
 void KeyEvents::note_break(int signal) {
-  int none = 0;
-  g_break_cause.compare_exchange_strong(none, signal);
-  int saved = errno;
-  poke(g_break_pipe[1]);
-  errno = saved;
+  mark_break(signal);
   note_signal(attention::kBreak);
 }
 
@@ -157,14 +163,11 @@ void KeyEvents::take_key(char key) {
     return;
   }
   switch (key) {
-    case kBreakKey: {
+    case kBreakKey:
       lock.unlock();
-      int none = 0;
-      g_break_cause.compare_exchange_strong(none, SIGINT);
-      poke(g_break_pipe[1]);
+      mark_break(SIGINT);
       raise(attention::kBreak);
       return;
-    }
     case kPauseKey:
       paused_ = true;
       lock.unlock();
@@ -257,7 +260,7 @@ void KeyEvents::terminal_gone() {
     std::lock_guard<std::mutex> lock(mutex_);
     paused_ = false;
   }
-  note_break(SIGHUP);
+  mark_break(SIGHUP);
   raise(attention::kBreak);
 }
 

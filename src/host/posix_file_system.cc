@@ -265,35 +265,16 @@ bool PosixFileSystem::wait_readable(const Kind& kind, int handle) {
     if (::poll(&input, 1, 0) == 0 && before_wait_) before_wait_();
     return true;
   }
-  pollfd fds[2] = {{handle, POLLIN, 0}, {wake_fd_, POLLIN, 0}};
-  int timeout = 0;  // a first look, without waiting
-  for (;;) {
-    int ready = ::poll(fds, 2, timeout);
-    if (ready > 0) break;
-    if (ready < 0 && errno != EINTR) return true;
-    if (ready == 0) {
-      if (before_wait_) before_wait_();
-      timeout = -1;
-    }
-  }
-  return fds[1].revents == 0 || fds[0].revents != 0;
+  return wait_beside(handle, POLLIN, wake_fd_);
 }
 
-Transfer PosixFileSystem::read(int handle, char* bytes, std::size_t size) {
-  if (std::optional<Kind> kind = kind_of(handle)) {
-    if (!wait_readable(*kind, handle)) return {0, Cause::kInterrupted};
-  }
-  ssize_t n = ::read(handle, bytes, size);
-  if (n >= 0) return {static_cast<std::size_t>(n), Cause::kNone};
-  if (errno == EINTR) return {0, Cause::kInterrupted};
-  return {0, cause_of_transfer(errno, is_char_device(handle))};
-}
-
-// False when a break came before the reader took more.
-bool PosixFileSystem::wait_writable(int handle) {
-  pollfd fds[2] = {{handle, POLLOUT, 0}, {break_fd_, POLLIN, 0}};
-  nfds_t count = break_fd_ >= 0 ? 2 : 1;
-  int timeout = 0;  // a first look, without waiting
+// Waits until the handle is ready for events, or other_fd (when there is
+// one) is readable; false for the second. A first look comes without
+// waiting; what is shown goes out before a wait.
+bool PosixFileSystem::wait_beside(int handle, short events, int other_fd) {
+  pollfd fds[2] = {{handle, events, 0}, {other_fd, POLLIN, 0}};
+  nfds_t count = other_fd >= 0 ? 2 : 1;
+  int timeout = 0;
   for (;;) {
     int ready = ::poll(fds, count, timeout);
     if (ready > 0) break;
@@ -304,6 +285,16 @@ bool PosixFileSystem::wait_writable(int handle) {
     }
   }
   return fds[0].revents != 0 || fds[1].revents == 0;
+}
+
+Transfer PosixFileSystem::read(int handle, char* bytes, std::size_t size) {
+  if (std::optional<Kind> kind = kind_of(handle)) {
+    if (!wait_readable(*kind, handle)) return {0, Cause::kInterrupted};
+  }
+  ssize_t n = ::read(handle, bytes, size);
+  if (n >= 0) return {static_cast<std::size_t>(n), Cause::kNone};
+  if (errno == EINTR) return {0, Cause::kInterrupted};
+  return {0, cause_of_transfer(errno, is_char_device(handle))};
 }
 
 // The bytes the reader takes, as they make room; a break gives up the
@@ -318,7 +309,8 @@ Transfer PosixFileSystem::write_to_reader(int handle, const char* bytes, std::si
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno != EAGAIN) return transfer_of({done, errno}, false);
-    if (!wait_writable(handle)) return {done, Cause::kInterrupted};
+    // False when a break came before the reader took more.
+    if (!wait_beside(handle, POLLOUT, break_fd_)) return {done, Cause::kInterrupted};
   }
   return {done, Cause::kNone};
 }

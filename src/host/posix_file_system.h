@@ -52,7 +52,7 @@ class PosixFileSystem : public FileSystem {
   };
 
   bool wait_readable(const Kind& kind, int handle);
-  bool wait_writable(int handle);
+  bool wait_beside(int handle, short events, int other_fd);
   Transfer write_to_reader(int handle, const char* bytes, std::size_t size);
   static bool is_fifo(const std::string& path);
   bool wait_for_reader();

@@ -91,8 +91,7 @@ inline void CellScreen::set_cells(int row, int column, const std::uint8_t* codes
 // glyphs placed, blanks for a tab, CR LF for every line end.
 inline void CellScreen::shown(const std::uint8_t* codes, std::size_t count) {
   if (!echoing() || count == 0) return;
-  static const std::string kBlanks(81, ' ');
-  listener().echo(codes == nullptr ? std::string_view(kBlanks.data(), count)
+  listener().echo(codes == nullptr ? blanks(count)
                                    : std::string_view(reinterpret_cast<const char*>(codes), count));
 }
 
@@ -250,15 +249,6 @@ void CellScreen::place_wrapping(std::string_view glyphs) {
     std::size_t take = std::min(room, glyphs.size());
     place_run(glyphs.substr(0, take));
     glyphs.remove_prefix(take);
-  }
-}
-
-void CellScreen::print_blanks(std::size_t count) {
-  static const std::string kBlanks(256, ' ');
-  while (count != 0) {
-    std::string_view blanks(kBlanks.data(), std::min(count, kBlanks.size()));
-    place_wrapping(blanks);
-    count -= blanks.size();
   }
 }
 

@@ -39,7 +39,6 @@ class CellScreen final : public TextScreen {
   void print_at_row(int row, std::string_view text, bool plain) override;
   bool print_short_line(std::size_t count, std::string_view text, bool plain) override;
   void bell() override;
-  void print_blanks(std::size_t count) override;
   void teletype(std::string_view bytes) override;
   void teletype_line(std::size_t count, std::string_view text) override;
   int used_columns() const override { return column_ - 1; }
@@ -55,6 +54,7 @@ class CellScreen final : public TextScreen {
   }
 
  private:
+  void place_blanks(std::string_view blanks) override { place_wrapping(blanks); }
   int slot_of(int row) const {
     return row == height_ ? bottom_slot_ : window_slots_[window_start_ + row - 1];
   }

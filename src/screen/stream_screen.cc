@@ -54,15 +54,10 @@ void StreamScreen::print(std::string_view text, bool line_end_after) {
   if (line_end_after) special('\r');
 }
 
-void StreamScreen::print_blanks(std::size_t count) {
-  static const std::string kBlanks(256, ' ');
-  while (count != 0) {
-    std::string_view blanks(kBlanks.data(), std::min(count, kBlanks.size()));
-    echo(blanks, false);
-    out_.write(blanks);
-    stream_column_ = static_cast<std::uint8_t>(stream_column_ + blanks.size());
-    count -= blanks.size();
-  }
+void StreamScreen::place_blanks(std::string_view blanks) {
+  echo(blanks, false);
+  out_.write(blanks);
+  stream_column_ = static_cast<std::uint8_t>(stream_column_ + blanks.size());
 }
 
 void StreamScreen::bell() {

@@ -22,7 +22,6 @@ class StreamScreen final : public TextScreen {
   void print_plain(std::string_view text) override;
   void print_at_row(int row, std::string_view text, bool plain) override;
   void bell() override;
-  void print_blanks(std::size_t count) override;
   // Bytes for the console pass as they are.
   void teletype(std::string_view bytes) override { out_.write(bytes); }
   int used_columns() const override { return (stream_column_ + 255) % 256; }
@@ -32,6 +31,7 @@ class StreamScreen final : public TextScreen {
   int column() const override { return 1; }
 
  private:
+  void place_blanks(std::string_view blanks) override;
   void special(std::uint8_t code);
   void advance_column(const char* run, const char* end);
   void fit(std::size_t length);

@@ -72,7 +72,7 @@ class TextScreen {
   // count blanks, each placed by its own rule as a device takes its bytes
   // one by one: no fit rule for them as a text, so they run on from the
   // cursor and wrap as any glyph does (a stream never wraps).
-  virtual void print_blanks(std::size_t count) = 0;
+  void print_blanks(std::size_t count);
   // A teletype's handling of bytes, used for console output on the screen.
   virtual void teletype(std::string_view bytes) = 0;
   // teletype of count spaces, the text, CR and LF.
@@ -89,6 +89,11 @@ class TextScreen {
   int height() const { return height_; }
 
  protected:
+  // Blanks of a run no longer than kLongestFittingText + 1, by their rule.
+  virtual void place_blanks(std::string_view blanks) = 0;
+  // count blanks, for count at most kLongestFittingText + 1.
+  static std::string_view blanks(std::size_t count);
+
   // The fit rule: a text that would run past the row starts on a new one.
   static bool fit_needs_line_end(std::size_t length, int used, int width);
   void echo(std::string_view text, bool line_end) {

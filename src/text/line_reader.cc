@@ -57,9 +57,7 @@ void LineReader::open_for_reading(std::string_view name, int number) try {
 
 bool LineReader::worth_writing_behind(int number) {
   const OpenFile& file = steps_.table().get(number);
-  std::uint64_t unknown = host::kWorthAThread + 1;
-  return never_waits(number) &&
-         steps_.fs().file_size(file.handle).value_or(unknown) > host::kWorthAThread;
+  return never_waits(number) && host::worth_a_thread(steps_.fs().file_size(file.handle));
 }
 
 bool LineReader::never_waits(int number) {
