@@ -6,18 +6,23 @@ std::atomic<unsigned> g_attention{0};
 
 namespace {
 AttentionHandler* g_handler = nullptr;
-}
+bool g_breaks_held = false;
+}  // namespace
 
 void set_attention_handler(AttentionHandler* handler) {
   g_handler = handler;
 }
 
+void hold_breaks(bool held) {
+  g_breaks_held = held;
+}
+
 void checkpoint_slow() {
-  if (g_handler != nullptr) {
-    g_handler->on_attention();
-  } else {
+  if (g_handler == nullptr) {
     g_attention.store(0, std::memory_order_relaxed);
+    return;
   }
+  if (g_handler->on_attention() && !g_breaks_held) throw BreakRaised{};
 }
 
 }  // namespace glem2

@@ -17,18 +17,34 @@ inline constexpr unsigned kResize = 1u << 4;
 
 extern std::atomic<unsigned> g_attention;
 
-// Whoever owns the keyboard and the terminal acts on the requests.
+// Raised at the checkpoint that finds a break; the run alone carries the
+// break out, wherever the checkpoint stood.
+struct BreakRaised {};
+
+// Acts on the requests that leave the run where it stands (a pause holds,
+// the printer echo switches, the terminal catches up with the screen) and
+// reports whether a break is asked for. It never ends the run itself.
 class AttentionHandler {
  public:
   virtual ~AttentionHandler() = default;
-  virtual void on_attention() = 0;
+  virtual bool on_attention() = 0;
 };
 
 void set_attention_handler(AttentionHandler* handler);
+
+// Once the run has begun its end, a break no longer raises: the end is
+// under way already.
+void hold_breaks(bool held);
+
+inline bool attention_pending() {
+  return g_attention.load(std::memory_order_relaxed) != 0;
+}
+
+// Raises BreakRaised for a break.
 void checkpoint_slow();
 
 inline void checkpoint() {
-  if (g_attention.load(std::memory_order_relaxed) != 0) checkpoint_slow();
+  if (attention_pending()) checkpoint_slow();
 }
 
 }  // namespace glem2

@@ -86,12 +86,6 @@ void wait_for_key(Keyboard& keyboard) {
   }
 }
 
-// Once the run's end is shown, the screen no longer follows the blocks
-// written behind: what they would still show comes after the end.
-void stop_following_the_file(RunContext& run) {
-  run.writer.set_late_listener(nullptr);
-}
-
 }  // namespace
 
 // A name goes to a terminal: its control bytes would act there, retitling
@@ -175,8 +169,7 @@ void note_failure(RunContext& run, const RunError& e) {
   // Where the rules of the names made another name of what was typed, a
   // name not found says which one was looked for.
   bool not_found = e.number() == err::kFileNotFound || e.number() == err::kPathNotFound;
-  std::string looked =
-      not_found && e.file() != 0 ? run.reader.looked_for(e.file()) : std::string();
+  std::string looked = not_found && e.file() != 0 ? run.reader.looked_for(e.file()) : std::string();
   if (!looked.empty() && !names_alike(st.error_file, looked)) {
     if (!st.error_reason.empty()) st.error_reason += "; ";
     st.error_reason += "looked for " + looked;
@@ -194,6 +187,11 @@ void tell_of_line_feeds(RunContext& run) {
   line += "\n";
   run.host.err().write(line);
   run.host.err().flush();
+}
+
+void begin_the_end(RunContext& run) {
+  run.state.ending = true;
+  hold_breaks(true);
 }
 
 void key_prompt(RunHost& host) {
@@ -214,7 +212,7 @@ void key_prompt(RunHost& host) {
 
 void end_after_report(RunContext& run, int status) {
   run.state.trap_state = TrapState::kHandling;
-  run.state.ending = true;
+  begin_the_end(run);
   int failed = close_all_reporting(run);
   if (status == 0) status = failed;
   RunHost& host = run.host;
@@ -227,8 +225,7 @@ void end_after_report(RunContext& run, int status) {
 }
 
 void fatal_report(RunContext& run, int number) {
-  run.state.ending = true;
-  stop_following_the_file(run);
+  begin_the_end(run);
   run.state.last_error = number;
   run.host.release_display();
   write_report(run, number, run.state.place);
@@ -236,8 +233,7 @@ void fatal_report(RunContext& run, int number) {
 }
 
 void carry_out_break(RunContext& run) {
-  run.state.ending = true;
-  stop_following_the_file(run);
+  begin_the_end(run);
   if (Keyboard* keyboard = run.host.keyboard()) keyboard->discard();
   run.state.last_error = kBreakCode;
   run.host.release_display();

@@ -26,6 +26,11 @@ std::string report_text(int number, int place);
 // process.
 [[noreturn]] void end_after_report(RunContext& run, int status);
 
+// From here on a break no longer raises, and the screen no longer follows
+// the blocks written behind: what they would still show comes after the
+// end.
+void begin_the_end(RunContext& run);
+
 // Carries out the break: "*Break*", then the end.
 [[noreturn]] void carry_out_break(RunContext& run);
 

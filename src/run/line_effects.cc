@@ -3,25 +3,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/run_error.h"
 #include "screen/screens.h"
 
 namespace glem2 {
-
-LineEffects::LineEffects(TextScreen& screen, LineWriter& writer)
-    : screen_(screen), writer_(writer) {
-  writer_.set_late_listener(this);
-}
-
-LineEffects::~LineEffects() {
-  writer_.set_late_listener(nullptr);
-}
 
 void LineEffects::show_now(std::string_view raw, bool plain) {
   glem2::show_raw_line(screen_, raw, plain);
 }
 
 void LineEffects::show_length_warning() {
-  if (kept_ == 0 && writer_.late_blocks() <= written_) {
+  if (kept_ == 0 && writer_.late_blocks() <= writer_.late_written()) {
     apply(Kind::kLengthWarning, {});
     return;
   }
@@ -46,7 +38,7 @@ void LineEffects::keep(Kind kind, std::string_view raw) {
   if (!raw.empty()) std::memcpy(bytes_.get() + kept_ + sizeof header, raw.data(), raw.size());
   kept_ = need;
   // Too much kept: the writer is waited for, which shows it all.
-  if (kept_ - from_ >= kMostBytes) writer_.wait_for_late_writes();
+  if (kept_ - from_ >= kMostBytes) catch_up();
 }
 
 void LineEffects::apply(Kind kind, std::string_view raw) {
@@ -63,17 +55,21 @@ void LineEffects::apply(Kind kind, std::string_view raw) {
 }
 
 void LineEffects::apply_through(std::uint64_t blocks) {
+  // An effect counts as shown before it is shown: a break that rises while
+  // it is shown leaves the kept effects whole, and the rest unshown.
+  cut_short_ = true;
   while (first_group_ < groups_.size() && groups_[first_group_].blocks <= blocks) {
     ++first_group_;
     std::size_t end = first_group_ < groups_.size() ? groups_[first_group_].at : kept_;
     while (from_ < end) {
       Header header;
       std::memcpy(&header, bytes_.get() + from_, sizeof header);
-      from_ += sizeof header;
-      apply(header.kind, std::string_view(bytes_.get() + from_, header.length));
-      from_ += header.length;
+      std::string_view raw(bytes_.get() + from_ + sizeof header, header.length);
+      from_ += sizeof header + header.length;
+      apply(header.kind, raw);
     }
   }
+  cut_short_ = false;
   if (first_group_ == groups_.size()) {
     forget_kept();
   } else if (from_ >= kMostBytes && from_ * 2 >= kept_) {
@@ -100,21 +96,30 @@ void LineEffects::forget_kept() {
   from_ = 0;
 }
 
-void LineEffects::blocks_written(std::uint64_t count) {
-  written_ = count;
-  apply_through(count);
+void LineEffects::follow_slow() {
+  if (std::optional<std::uint64_t> failed = writer_.take_late_failure()) {
+    // What came after the block never happened: the run stops at its write.
+    apply_through(*failed);
+    forget_kept();
+    applied_ = 0;
+    return;
+  }
+  applied_ = writer_.late_written();
+  apply_through(writer_.writing_behind() ? applied_ : UINT64_MAX);
 }
 
-// What came after the block never happened: the run stops at its write.
-void LineEffects::block_failed(std::uint64_t block) {
-  apply_through(block);
-  forget_kept();
-  written_ = 0;
+void LineEffects::catch_up() {
+  try {
+    writer_.wait_for_late_writes();
+  } catch (const RunError&) {
+    follow();
+    throw;
+  }
+  follow();
 }
 
-void LineEffects::late_file_ended() {
-  apply_through(UINT64_MAX);
-  written_ = 0;
+void LineEffects::catch_up_for_break() {
+  if (!cut_short_) catch_up();
 }
 
 }  // namespace glem2

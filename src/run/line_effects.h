@@ -13,20 +13,20 @@ namespace glem2 {
 // What each line of the conversion does to the screen (its raw line on the
 // bottom row, the over-length warning with its bell), kept until the
 // output blocks handed over before it are known to be written. The run
-// learns that where it looks (every 32 blocks, at the cap of what is kept,
-// at a request, at the close), and the kept effects are shown then. So the
-// screen, and what it sends to standard output or a terminal, never runs
-// ahead of the file: when a block written behind fails, the screen shows
-// just what a run that wrote each block at once would show at that block.
-class LineEffects : public LateWriteListener {
+// reads how far the writer has come after each line (the writer looks every
+// 32 blocks), at the cap of what is kept, at a request and at the end, and
+// the kept effects are shown then. So the screen, and what it sends to
+// standard output or a terminal, never runs ahead of the file: when a block
+// written behind fails, the screen shows just what a run that wrote each
+// block at once would show at that block.
+class LineEffects {
  public:
-  LineEffects(TextScreen& screen, LineWriter& writer);
-  ~LineEffects() override;
+  LineEffects(TextScreen& screen, LineWriter& writer) : screen_(screen), writer_(writer) {}
   LineEffects(const LineEffects&) = delete;
   LineEffects& operator=(const LineEffects&) = delete;
 
   void show_raw_line(std::string_view raw, bool plain) {
-    if (kept_ == 0 && writer_.late_blocks() <= written_) {
+    if (kept_ == 0 && writer_.late_blocks() <= writer_.late_written()) {
       show_now(raw, plain);
       return;
     }
@@ -34,9 +34,20 @@ class LineEffects : public LateWriteListener {
   }
   void show_length_warning();
 
-  void blocks_written(std::uint64_t count) override;
-  void block_failed(std::uint64_t block) override;
-  void late_file_ended() override;
+  // Shows what the blocks known written allow; after a failed block, what
+  // came before it, and the rest never.
+  void follow() {
+    if ((kept_ != 0 && writer_.late_written() != applied_) || writer_.late_failure_waits() ||
+        (kept_ != 0 && !writer_.writing_behind())) {
+      follow_slow();
+    }
+  }
+  // Waits for the blocks written behind, then follows them; raises the
+  // error of one that failed.
+  void catch_up();
+  // As catch_up, unless a break cut the showing short: what was not yet
+  // shown then stays unshown.
+  void catch_up_for_break();
 
  private:
   enum class Kind : std::uint8_t { kRawLine, kPlainRawLine, kLengthWarning };
@@ -54,6 +65,7 @@ class LineEffects : public LateWriteListener {
   // Beyond this the run waits for the writer rather than keep more.
   static constexpr std::size_t kMostBytes = 256 * 1024;
 
+  void follow_slow();
   void show_now(std::string_view raw, bool plain);
   void keep(Kind kind, std::string_view raw);
   void apply_through(std::uint64_t blocks);
@@ -63,7 +75,8 @@ class LineEffects : public LateWriteListener {
 
   TextScreen& screen_;
   LineWriter& writer_;
-  std::uint64_t written_ = 0;  // blocks known written
+  std::uint64_t applied_ = 0;  // the blocks known written when last shown
+  bool cut_short_ = false;     // a break rose while kept effects were shown
   std::vector<Group> groups_;
   std::size_t first_group_ = 0;
   std::unique_ptr<char[]> bytes_;

@@ -1,14 +1,22 @@
 #include "run/program.h"
 
 #include "base/checkpoint.h"
-#include "text/clean_line.h"
 #include "run/fatal_report.h"
 #include "run/line_effects.h"
-#include "text/number_value.h"
 #include "screen/screens.h"
+#include "text/clean_line.h"
+#include "text/number_value.h"
 
 namespace glem2 {
 namespace {
+
+// A request is acted on where the file stands: the screen first catches up
+// with the blocks written behind.
+void file_checkpoint(LineEffects& effects) {
+  if (!attention_pending()) return;
+  effects.catch_up();
+  checkpoint_slow();
+}
 
 // One pass of the loop per input line; it ends only by an error, normally
 // 62 at the end of the input. What a line shows follows the file.
@@ -17,60 +25,61 @@ namespace {
   // Nothing else waits while the output is written behind the run.
   if (run.reader.worth_writing_behind(kInputFile)) run.writer.allow_late_writes();
   for (;;) {
-    checkpoint();
+    file_checkpoint(effects);
     st.raw_line = run.reader.read_line(kInputFile, st.raw_storage);
-    checkpoint();
+    file_checkpoint(effects);
     effects.show_raw_line(st.raw_line, run.reader.last_line_plain());
-    checkpoint();
+    file_checkpoint(effects);
     std::string_view clean = strip_leading_spaces(st.raw_line);
-    checkpoint();
+    file_checkpoint(effects);
     clean = strip_trailing_spaces(clean);
-    checkpoint();
+    file_checkpoint(effects);
     if (st.warned == 0.0f) {
-      checkpoint();
+      file_checkpoint(effects);
       if (over_length(clean.size(), st.settings.margin)) {
         st.warned = 1.0f;
         effects.show_length_warning();
       }
     }
-    checkpoint();
+    file_checkpoint(effects);
     if (!st.spaces_known) {
       st.spaces = round_to_integer(st.settings.margin);
       st.spaces_known = true;
     }
     run.writer.write_margin_line(kOutputFile, st.spaces, clean, run.reader.last_line_plain());
-    checkpoint();
+    effects.follow();
+    file_checkpoint(effects);
   }
 }
 
 // Steps 2 to 11 and the usage screen; returns only after the usage screen.
 void main_sequence(RunContext& run, LineEffects& effects, const CommandWords& words) {
   RunState& st = run.state;
-  checkpoint();
+  file_checkpoint(effects);
   st.warned = 0.0f;
-  checkpoint();
+  file_checkpoint(effects);
   st.slots = words.slots;
   st.typed_slots = words.typed;
-  checkpoint();
+  file_checkpoint(effects);
   show_slot_echo(run.screen, st.slots);
-  checkpoint();
+  file_checkpoint(effects);
   if (st.slots[1].empty()) {
     show_usage_screen(run.screen);
     return;
   }
-  checkpoint();
+  file_checkpoint(effects);
   if (st.slots[2].empty()) st.slots[2] = kDefaultOutputName;
   st.settings.input_name = st.slots[1];
   st.settings.output_name = st.slots[2];
-  checkpoint();
+  file_checkpoint(effects);
   st.settings.margin = 0.0f;
   st.settings.margin = to_single(number_value(st.slots[3]));
-  checkpoint();
+  file_checkpoint(effects);
   show_work_screen(run.screen, st.settings.input_name, st.settings.output_name);
-  checkpoint();
+  file_checkpoint(effects);
   run.reader.set_typed_name(st.typed_slots[1]);
   run.reader.open_for_reading(st.settings.input_name, kInputFile);
-  checkpoint();
+  file_checkpoint(effects);
   run.writer.set_typed_name(st.typed_slots[2]);
   run.writer.create_for_writing(st.settings.output_name, kOutputFile);
   convert(run, effects);
@@ -105,7 +114,7 @@ void finish_path(RunContext& run) {
     note_failure(run, e);
     fatal_report(run, e.number());
   }
-  st.ending = true;
+  begin_the_end(run);
   int status = 0;
   if (st.trapped_error != 0 && st.trapped_error != err::kInputPastEnd) {
     // The finish screen looks the same for every error; the caller still
@@ -119,31 +128,54 @@ void finish_path(RunContext& run) {
   run.host.exit_process(status);
 }
 
-}  // namespace
+// The error trap: the run goes on to the finish screen.
+void trap(RunContext& run, LineEffects& effects, const RunError& e) {
+  RunState& st = run.state;
+  st.trap_state = TrapState::kHandling;
+  int number = e.number();
+  note_failure(run, e);
+  try {
+    run.writer.end_late_writes();
+  } catch (const RunError& earlier) {
+    // A block written behind failed before this error was met.
+    number = earlier.number();
+    note_failure(run, earlier);
+  }
+  effects.follow();
+  st.last_error = number;
+  st.trapped_error = number;
+}
 
-void run_program(RunContext& run, const CommandWords& words) {
+[[noreturn]] void run_steps(RunContext& run, const CommandWords& words) {
   RunState& st = run.state;
   LineEffects effects(run.screen, run.writer);
+  hold_breaks(false);
   try {
     checkpoint();
     st.trap_state = TrapState::kArmed;
-    main_sequence(run, effects, words);
-  } catch (const RunError& e) {
-    st.trap_state = TrapState::kHandling;
-    int number = e.number();
-    note_failure(run, e);
     try {
-      run.writer.end_late_writes();
-    } catch (const RunError& earlier) {
-      // A block written behind failed before this error was met.
-      number = earlier.number();
-      note_failure(run, earlier);
+      main_sequence(run, effects, words);
+    } catch (const BreakRaised&) {
+      // The break is carried out where the file stands; a block written
+      // behind that failed before it is met instead.
+      effects.catch_up_for_break();
+      throw;
     }
-    st.last_error = number;
-    st.trapped_error = number;
+  } catch (const RunError& e) {
+    trap(run, effects, e);
   }
   if (st.trapped_error != 0) finish_path(run);
   end_run(run);
+}
+
+}  // namespace
+
+void run_program(RunContext& run, const CommandWords& words) {
+  try {
+    run_steps(run, words);
+  } catch (const BreakRaised&) {
+    carry_out_break(run);
+  }
 }
 
 }  // namespace glem2

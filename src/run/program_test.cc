@@ -275,20 +275,11 @@ TEST(LateWrites, EveryFailureIsMetAsAtItsOwnBlock) {
   EXPECT_EQ(run_once(true, Late::kRefused, {6, host::Cause::kMediumError}).status, 57);
 }
 
-// Presses the break key as the bell rings, and acts on it as the session
-// does, the screen caught up with the file first.
+// Presses the break key as the bell rings.
 class BreakAtTheBell : public AttentionHandler, public ScreenListener {
  public:
-  explicit BreakAtTheBell(RunContext& run) : run_(run) {}
   void before_bell() override { g_attention.fetch_or(attention::kBreak); }
-  void on_attention() override {
-    run_.writer.wait_for_late_writes();
-    unsigned requests = g_attention.exchange(0);
-    if (requests & attention::kBreak && !run_.state.ending) carry_out_break(run_);
-  }
-
- private:
-  RunContext& run_;
+  bool on_attention() override { return (g_attention.exchange(0) & attention::kBreak) != 0; }
 };
 
 // A break that lands while the screen catches up with the blocks written
@@ -305,7 +296,7 @@ TEST(LateWrites, NothingOfTheRunIsShownAfterABreak) {
   t.fs.add_file("/WORK/IN.TXT", content);
   FakeRunHost host{t.console};
   RunContext context{screen, t.table, t.reader, t.writer, host, RunState{}};
-  BreakAtTheBell breaker(context);
+  BreakAtTheBell breaker;
   screen.set_listener(&breaker);
   set_attention_handler(&breaker);
   Exited exited{-1};

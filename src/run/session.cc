@@ -18,13 +18,13 @@
 #include "host/terminal.h"
 #include "run/command_tail.h"
 #include "run/front_door.h"
-#include "run/printer_echo.h"
 #include "run/program.h"
-#include "run/requests.h"
 #include "run/way_out.h"
 #include "screen/cell_screen.h"
+#include "screen/printer_echo.h"
 #include "screen/renderer.h"
 #include "screen/stream_screen.h"
+#include "screen/terminal_requests.h"
 #include "screen/text_screen.h"
 #include "text/devices.h"
 #include "text/line_reader.h"
@@ -93,7 +93,7 @@ class Session : public RunHost {
   std::unique_ptr<LineWriter> writer_;
   std::unique_ptr<RunContext> run_;
   std::unique_ptr<PrinterEcho> echo_;
-  std::unique_ptr<Requests> requests_;
+  std::unique_ptr<TerminalRequests> requests_;
 };
 
 void Session::set_up_terminal() {
@@ -158,7 +158,7 @@ void Session::set_up() {
   std::string printer = port_path(access_, FileKind::kLpt1);
   echo_ = std::make_unique<PrinterEcho>(
       *screen_, renderer_.get(), [this, printer] { return fs_->open_write(printer, true).handle; });
-  requests_ = std::make_unique<Requests>(*run_, keys_, renderer_.get(), *echo_);
+  requests_ = std::make_unique<TerminalRequests>(keys_, renderer_.get(), *echo_);
   set_attention_handler(requests_.get());
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/checkpoint.h"
 #include "support/param_names.h"
 #include "support/read_line.h"
 #include "support/scripted_keyboard.h"
@@ -111,6 +112,30 @@ TEST(ReadLineBlocks, TheLimitFallsBetween32766And32767Characters) {
       }
     }
   }
+}
+
+// Asks for attention at every checkpoint and for a break at the third.
+class BreakAtTheThirdLook : public AttentionHandler {
+ public:
+  bool on_attention() override { return ++looks == 3; }
+  int looks = 0;
+};
+
+// A line that never ends is read block by block; a break found between two
+// blocks rises out of the read, with the file open where it stood.
+TEST(ReadLineBlocks, ABreakRisesBetweenBlocksOfALineThatNeverEnds) {
+  TextFixture t;
+  t.fs.add_file("/WORK/IN.TXT", std::string(100000, '\0') + "end\r\n");
+  t.reader.open_for_reading("IN.TXT", 1);
+  BreakAtTheThirdLook looker;
+  set_attention_handler(&looker);
+  g_attention.store(attention::kRefresh);
+  EXPECT_THROW(read_line(t.reader, 1), BreakRaised);
+  EXPECT_EQ(looker.looks, 3);
+  g_attention.store(0);
+  set_attention_handler(nullptr);
+  EXPECT_NE(t.table.find(1), nullptr) << "the file stays open";
+  EXPECT_EQ(read_line(t.reader, 1), "end") << "the read goes on where it stood";
 }
 
 TEST(OpenForReading, FailuresOfTheOpen) {

@@ -164,7 +164,7 @@ bool LineWriter::hand_over_late(int number, OpenFile& file, std::size_t held) {
     return false;
   }
   ++late_blocks_;
-  // A look now and then lets the listener follow without a look at every
+  // A look now and then lets the caller follow without a look at every
   // block.
   if (late_blocks_ % kLateLookEvery == 0) check_late(false);
   return true;
@@ -175,17 +175,14 @@ void LineWriter::check_late(bool wait) {
   OpenFile& file = steps_.table().get(late_number_);
   host::LateWrites late = late_writer_->late_writes(file.handle, wait);
   if (late.failed) meet_late_failure(file, late);
-  if (late.written > late_written_) {
-    late_written_ = late.written;
-    if (listener_ != nullptr) listener_->blocks_written(late_written_);
-  }
+  if (late.written > late_written_) late_written_ = late.written;
 }
 
 // The run comes back to where the block was handed over, as if its write
-// had failed there: the listener follows the file up to that block, the
-// block buffer is emptied, and the same error rises.
+// had failed there: the caller learns the block's place, the block buffer
+// is emptied, and the same error rises.
 void LineWriter::meet_late_failure(OpenFile& file, const host::LateWrites& late) {
-  if (listener_ != nullptr) listener_->block_failed(late.failed_block);
+  late_failure_ = late.failed_block;
   late_allowed_ = false;
   file.late = OpenFile::Late::kNo;
   file.fill = 0;
@@ -199,7 +196,6 @@ void LineWriter::forget_late_file() {
   late_number_ = 0;
   late_blocks_ = 0;
   late_written_ = 0;
-  if (listener_ != nullptr) listener_->late_file_ended();
 }
 
 void LineWriter::wait_for_late_writes() {

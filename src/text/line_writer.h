@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "host/late_writer.h"
 #include "text/devices.h"
@@ -11,26 +13,13 @@
 
 namespace glem2 {
 
-// Told how far the blocks written behind the run have come, so that what
-// the run shows can follow the file.
-class LateWriteListener {
- public:
-  virtual ~LateWriteListener() = default;
-  // The first count blocks handed over are written.
-  virtual void blocks_written(std::uint64_t count) = 0;
-  // The block of this place failed, and every one before it was written;
-  // its error rises next.
-  virtual void block_failed(std::uint64_t block) = 0;
-  // No file is written behind any more; later blocks count from 0 again.
-  virtual void late_file_ended() = 0;
-};
-
 // The output side of the text files.
 //
 // While late writes are allowed, the blocks of one ordinary disk file are
-// handed to the host to be written behind the run. The listener hears how
-// far they have come; a block that failed is met as at its own write: the
-// listener hears of it, then its error rises.
+// handed to the host to be written behind the run. The writer keeps count
+// of how far they have come for its caller to read; a block that failed is
+// met as at its own write: its place is kept for the caller, then its error
+// rises.
 class LineWriter {
  public:
   LineWriter(OpenSteps& steps, FileIo& io) : steps_(steps), io_(io) {}
@@ -55,13 +44,23 @@ class LineWriter {
   void close_all();
 
   void allow_late_writes() { late_allowed_ = true; }
-  void set_late_listener(LateWriteListener* listener) { listener_ = listener; }
   // What takes the blocks to be written behind the run; without one, every
   // block is written at once.
   void set_late_writer(host::LateWriter* late_writer) { late_writer_ = late_writer; }
   // How many blocks have been handed over to be written behind, counted
   // from 0 for the file written behind now; 0 while none is.
   std::uint64_t late_blocks() const { return late_blocks_; }
+  // Of them, how many are known written.
+  std::uint64_t late_written() const { return late_written_; }
+  // Whether a file is written behind now; when none is, every block handed
+  // over is written or has failed.
+  bool writing_behind() const { return late_number_ != 0; }
+  // The place of the block written behind that failed, once, after its
+  // error has risen: every block before it was written.
+  std::optional<std::uint64_t> take_late_failure() {
+    return std::exchange(late_failure_, std::nullopt);
+  }
+  bool late_failure_waits() const { return late_failure_.has_value(); }
   // Waits for the blocks written behind; raises the error of one that
   // failed.
   void wait_for_late_writes();
@@ -92,11 +91,11 @@ class LineWriter {
   std::string typed_name_;
 
   bool late_allowed_ = false;
-  LateWriteListener* listener_ = nullptr;
   host::LateWriter* late_writer_ = nullptr;
   int late_number_ = 0;  // the file written behind, 0 while none is
   std::uint64_t late_blocks_ = 0;
   std::uint64_t late_written_ = 0;  // of them, known written
+  std::optional<std::uint64_t> late_failure_;
 };
 
 }  // namespace glem2

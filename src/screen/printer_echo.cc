@@ -1,4 +1,4 @@
-#include "run/printer_echo.h"
+#include "screen/printer_echo.h"
 
 #include <unistd.h>
 

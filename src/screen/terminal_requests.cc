@@ -1,14 +1,10 @@
-#include "run/requests.h"
+#include "screen/terminal_requests.h"
 
 #include "host/terminal.h"
-#include "run/fatal_report.h"
 
 namespace glem2 {
 
-void Requests::on_attention() {
-  // A request is acted on where the file stands: the screen catches up
-  // with the blocks written behind first.
-  run_.writer.wait_for_late_writes();
+bool TerminalRequests::on_attention() {
   unsigned requests = keys_.take_requests();
   if (requests & attention::kResize && renderer_) {
     renderer_->resize(Terminal::size_of(1).value_or(TerminalSize{}));
@@ -22,7 +18,7 @@ void Requests::on_attention() {
     requests |= keys_.take_requests();
   }
   if (requests & attention::kRefresh && renderer_) renderer_->refresh();
-  if (requests & attention::kBreak && !run_.state.ending) carry_out_break(run_);
+  return (requests & attention::kBreak) != 0;
 }
 
 }  // namespace glem2
