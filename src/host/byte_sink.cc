@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace glem2 {
+namespace glem2::host {
 
 FdSink::FdSink(int fd, std::size_t capacity)
     : fd_(fd), capacity_(capacity), buffer_(new char[capacity]) {
@@ -88,4 +88,4 @@ std::size_t FdSink::held() const {
   return static_cast<std::size_t>(window() - buffer_.get());
 }
 
-}  // namespace glem2
+}  // namespace glem2::host

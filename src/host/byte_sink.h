@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace glem2 {
+namespace glem2::host {
 
 // A destination for bytes, such as standard output. A sink with a buffer
 // lends its free part as a window, so that the many small texts of a run
@@ -82,4 +82,4 @@ class FdSink final : public ByteSink {
   int first_error_ = 0;
 };
 
-}  // namespace glem2
+}  // namespace glem2::host

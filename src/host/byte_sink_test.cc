@@ -5,7 +5,7 @@
 
 #include "support/string_sink.h"
 
-namespace glem2 {
+namespace glem2::host {
 namespace {
 
 TEST(StringSink, KeepsWhatIsWrittenAndTakesEmptyTextsWithoutAWindow) {
@@ -40,4 +40,4 @@ TEST(FdSink, SendsItsBytesInOrderAtEachFlushAndWhenFull) {
 }
 
 }  // namespace
-}  // namespace glem2
+}  // namespace glem2::host

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace glem2 {
+namespace glem2::host {
 namespace {
 
 struct Report {
@@ -67,4 +67,4 @@ void erase_cursor_reports(std::string& bytes) {
   }
 }
 
-}  // namespace glem2
+}  // namespace glem2::host

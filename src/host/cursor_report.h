@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace glem2 {
+namespace glem2::host {
 
 struct Position {
   int row = 1;
@@ -24,4 +24,4 @@ bool take_attributes_reply(std::string& bytes);
 // came too late to be taken as an answer is no key, wherever it arrives.
 void erase_cursor_reports(std::string& bytes);
 
-}  // namespace glem2
+}  // namespace glem2::host

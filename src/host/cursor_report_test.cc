@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace glem2 {
+namespace glem2::host {
 namespace {
 
 TEST(CursorReport, IsTakenFromTheEndAndItsNumbersNeverOverflow) {
@@ -36,4 +36,4 @@ TEST(CursorReport, TheAttributesReplyEndsTheAnswers) {
 }
 
 }  // namespace
-}  // namespace glem2
+}  // namespace glem2::host

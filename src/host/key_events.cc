@@ -14,7 +14,7 @@
 #include "host/cursor_report.h"
 #include "host/thread_signals.h"
 
-namespace glem2 {
+namespace glem2::host {
 namespace {
 
 constexpr int kRefreshIntervalMs = 33;
@@ -298,4 +298,4 @@ void KeyEvents::discard() {
   typed_.clear();
 }
 
-}  // namespace glem2
+}  // namespace glem2::host

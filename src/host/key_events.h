@@ -9,7 +9,7 @@
 
 #include "host/keyboard.h"
 
-namespace glem2 {
+namespace glem2::host {
 
 // Keys with a meaning of their own on the terminal.
 inline constexpr char kBreakKey = 0x03;    // Ctrl+C
@@ -93,4 +93,4 @@ class KeyEvents : public Keyboard {
   bool paused_ = false;
 };
 
-}  // namespace glem2
+}  // namespace glem2::host

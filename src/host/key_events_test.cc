@@ -19,7 +19,7 @@
 #endif
 #endif
 
-namespace glem2 {
+namespace glem2::host {
 namespace {
 
 bool readable(int fd) {
@@ -126,4 +126,4 @@ TEST(KeyEvents, WithoutItsPipesNoThreadStarts) {
 }
 
 }  // namespace
-}  // namespace glem2
+}  // namespace glem2::host

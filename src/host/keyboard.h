@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace glem2 {
+namespace glem2::host {
 
 // The keys typed for the program, in the order they came.
 class Keyboard {
@@ -19,4 +19,4 @@ class Keyboard {
   virtual void discard() = 0;
 };
 
-}  // namespace glem2
+}  // namespace glem2::host

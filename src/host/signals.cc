@@ -12,7 +12,7 @@
 #include "host/key_events.h"
 #include "host/terminal.h"
 
-namespace glem2 {
+namespace glem2::host {
 namespace {
 
 void on_break_signal(int number) {
@@ -132,4 +132,4 @@ void install_signal_handlers() {
   handle(SIGCONT, on_continue_signal, SA_RESTART);
 }
 
-}  // namespace glem2
+}  // namespace glem2::host

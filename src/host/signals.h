@@ -1,6 +1,6 @@
 #pragma once
 
-namespace glem2 {
+namespace glem2::host {
 
 // SIGINT, SIGTERM and SIGHUP become break requests and SIGWINCH a redraw,
 // all acted on at the next checkpoint; every other signal that ends the
@@ -13,4 +13,4 @@ void install_signal_handlers();
 // it ended by that signal.
 [[noreturn]] void end_by_signal(int number);
 
-}  // namespace glem2
+}  // namespace glem2::host

@@ -12,7 +12,7 @@
 #include <csignal>
 #include <cstring>
 
-namespace glem2 {
+namespace glem2::host {
 namespace {
 
 constexpr int kReplyTimeoutMs = 3000;
@@ -153,4 +153,4 @@ bool take_terminal_again() {
   return true;
 }
 
-}  // namespace glem2
+}  // namespace glem2::host

@@ -7,7 +7,7 @@
 
 #include "host/cursor_report.h"
 
-namespace glem2 {
+namespace glem2::host {
 
 struct TerminalSize {
   int rows = 25;
@@ -58,4 +58,4 @@ void give_back_terminal();
 // be drawn anew.
 bool take_terminal_again();
 
-}  // namespace glem2
+}  // namespace glem2::host

@@ -76,7 +76,7 @@ int close_all_reporting(RunContext& run) {
   }
 }
 
-void wait_for_key(Keyboard& keyboard) {
+void wait_for_key(host::Keyboard& keyboard) {
   // A terminal that has gone away has no key to give.
   for (;;) {
     if (!keyboard.present()) return;
@@ -201,7 +201,7 @@ void key_prompt(RunHost& host) {
   // of 200 rounds of 1000 empty steps, which keys typed in it are
   // discarded after.
   for (int step = 0; step < 200 * 1000; ++step) asm volatile("");
-  Keyboard* keyboard = host.keyboard();
+  host::Keyboard* keyboard = host.keyboard();
   if (keyboard != nullptr) {
     keyboard->discard();
     // The break key ends the prompt as any other key does.
@@ -234,7 +234,7 @@ void fatal_report(RunContext& run, int number) {
 
 void carry_out_break(RunContext& run) {
   begin_the_end(run);
-  if (Keyboard* keyboard = run.host.keyboard()) keyboard->discard();
+  if (host::Keyboard* keyboard = run.host.keyboard()) keyboard->discard();
   run.state.last_error = kBreakCode;
   run.host.release_display();
   run.host.out().write("*Break*");

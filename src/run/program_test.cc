@@ -35,12 +35,12 @@ CommandWords words_of(std::string_view line) {
 class FakeRunHost : public RunHost {
  public:
   explicit FakeRunHost(StringSink& out) : out_(out) {}
-  ByteSink& out() override { return out_; }
-  ByteSink& err() override { return err_; }
+  host::ByteSink& out() override { return out_; }
+  host::ByteSink& err() override { return err_; }
   void release_display() override { ++releases; }
   bool input_is_console() const override { return console; }
   bool output_is_console() const override { return console; }
-  Keyboard* keyboard() override { return &keys; }
+  host::Keyboard* keyboard() override { return &keys; }
   std::string errors() const { return err_.bytes(); }
 
   bool console = false;

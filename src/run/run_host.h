@@ -12,14 +12,14 @@ class RunHost {
  public:
   virtual ~RunHost() = default;
   // Standard output and standard error as plain bytes.
-  virtual ByteSink& out() = 0;
-  virtual ByteSink& err() = 0;
+  virtual host::ByteSink& out() = 0;
+  virtual host::ByteSink& err() = 0;
   // Brings the display up to date and gives it back whole, so that plain
   // bytes written next stand at the cursor as on a teletype.
   virtual void release_display() = 0;
   virtual bool input_is_console() const = 0;
   virtual bool output_is_console() const = 0;
-  virtual Keyboard* keyboard() = 0;
+  virtual host::Keyboard* keyboard() = 0;
   // Puts back what the run took over and ends the process.
   [[noreturn]] void exit_process(int status) {
     leave(status, false);

@@ -41,7 +41,7 @@ constexpr std::size_t kOutputCapacity = 1 << 20;
 
 [[noreturn]] void startup_failure(const char* message) {
   // Whatever of the terminal was taken already is given back first.
-  emergency_restore();
+  host::emergency_restore();
   std::string text = std::string("\r\n") + message + "\r\n";
   ssize_t ignored = ::write(1, text.data(), text.size());
   (void)ignored;
@@ -64,21 +64,21 @@ class Session : public RunHost {
   void set_up();
   RunContext& context() { return *run_; }
 
-  ByteSink& out() override { return out_; }
-  ByteSink& err() override { return err_; }
+  host::ByteSink& out() override { return out_; }
+  host::ByteSink& err() override { return err_; }
   void release_display() override;
   bool input_is_console() const override { return input_console_; }
   bool output_is_console() const override { return console_mode_; }
-  Keyboard* keyboard() override { return &keys_; }
+  host::Keyboard* keyboard() override { return &keys_; }
   void leave(int status, bool broken) override;
 
  private:
   void set_up_terminal();
 
-  FdSink out_;
-  FdSink err_;
-  Terminal terminal_;
-  KeyEvents keys_;
+  host::FdSink out_;
+  host::FdSink err_;
+  host::Terminal terminal_;
+  host::KeyEvents keys_;
   bool console_mode_ = false;
   bool input_console_ = false;
   std::unique_ptr<TextScreen> screen_;
@@ -103,20 +103,20 @@ void Session::set_up_terminal() {
     if (console_mode_) startup_failure("Error during run-time initialization");
     have_terminal = false;
   }
-  TerminalSize size = Terminal::size_of(1).value_or(TerminalSize{});
+  host::TerminalSize size = host::Terminal::size_of(1).value_or(host::TerminalSize{});
   if (!console_mode_) {
     screen_ = std::make_unique<StreamScreen>(kScreenWidth, kScreenHeight, out_);
   } else {
     std::string typed;
-    std::optional<Position> cursor =
+    std::optional<host::Position> cursor =
         have_terminal ? terminal_.query_cursor(1, typed) : std::nullopt;
     keys_.add_typed_ahead(typed);
     // The screen is the old machine's, whatever the terminal's size: the
     // renderer places it on the terminal.
     auto cells = std::make_unique<CellScreen>(kScreenWidth, kScreenHeight, out_);
-    Position start = cursor.value_or(Position{});
+    host::Position start = cursor.value_or(host::Position{});
     renderer_ = std::make_unique<Renderer>(*cells, out_, glyphs_of_locale(), size, start.row);
-    Position on_screen = renderer_->model_position(start);
+    host::Position on_screen = renderer_->model_position(start);
     cells->start_at(on_screen.row, on_screen.column);
     screen_ = std::move(cells);
     screen_->set_listener(renderer_.get());
@@ -131,16 +131,16 @@ void Session::set_up_terminal() {
 }
 
 void Session::set_up() {
-  console_mode_ = Terminal::is_terminal(1);
+  console_mode_ = host::Terminal::is_terminal(1);
   // A reader of standard output that stops taking bytes cannot hold up a
   // break.
-  out_.give_up_on_break(KeyEvents::break_fd());
-  input_console_ = Terminal::is_terminal(0);
+  out_.give_up_on_break(host::KeyEvents::break_fd());
+  input_console_ = host::Terminal::is_terminal(0);
   // The handlers come first, so that a signal while the terminal is being
   // taken over still finds the way to put it back.
-  install_signal_handlers();
+  host::install_signal_handlers();
   set_up_terminal();
-  fs_ = std::make_unique<host::PosixFileSystem>(keys_.attention_fd(), KeyEvents::break_fd());
+  fs_ = std::make_unique<host::PosixFileSystem>(keys_.attention_fd(), host::KeyEvents::break_fd());
   fs_->set_before_wait([this] { out_.flush(); });
   // The ordinary files are read ahead and written behind the run.
   files_ = std::make_unique<host::BackgroundFiles>(*fs_);
@@ -171,7 +171,7 @@ void Session::leave(int status, bool broken) {
   release_display();
   if (renderer_) renderer_->give_back();
   echo_->stop();
-  int signal = broken ? KeyEvents::break_cause() : 0;
+  int signal = broken ? host::KeyEvents::break_cause() : 0;
   // A break noted without its cause is the break key's.
   if (broken && signal == 0) signal = SIGINT;
   leave_process(status, terminal_, keys_.take_typed_ahead(), out_, err_, signal);
@@ -184,7 +184,7 @@ void run_session(int argc, const char* const* argv) {
   std::span<const char* const> arguments;
   if (argc > 0) arguments = {argv + 1, static_cast<std::size_t>(argc - 1)};
   if (std::optional<std::string> answer = front_door_answer(arguments)) {
-    FdSink out(1);
+    host::FdSink out(1);
     out.write(*answer);
     out.flush();
     ::_exit(out.first_error() == 0 ? 0 : 1);

@@ -13,7 +13,7 @@ namespace {
 
 // A standard output that failed did not end the run; the caller hears of it
 // once, at the end. A reader that went away is no failure to tell.
-void tell_output_failure(const FdSink& out, FdSink& err) {
+void tell_output_failure(const host::FdSink& out, host::FdSink& err) {
   int error = out.first_error();
   if (error == 0 || error == EPIPE) return;
   err.write("glem2: standard output: ");
@@ -23,8 +23,8 @@ void tell_output_failure(const FdSink& out, FdSink& err) {
 
 }  // namespace
 
-void leave_process(int status, Terminal& terminal, const std::string& typed_ahead, FdSink& out,
-                   FdSink& err, int signal) {
+void leave_process(int status, host::Terminal& terminal, const std::string& typed_ahead,
+                   host::FdSink& out, host::FdSink& err, int signal) {
   if (terminal.fd() >= 0 && terminal.in_foreground()) {
     // Keys typed ahead go back to the terminal's input, where it allows it.
     for (char key : typed_ahead) ::ioctl(terminal.fd(), TIOCSTI, &key);
@@ -33,7 +33,7 @@ void leave_process(int status, Terminal& terminal, const std::string& typed_ahea
   out.flush();
   tell_output_failure(out, err);
   err.flush();
-  if (signal != 0) end_by_signal(signal);
+  if (signal != 0) host::end_by_signal(signal);
   ::_exit(status);
 }
 

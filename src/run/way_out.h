@@ -12,7 +12,8 @@ namespace glem2 {
 // back, standard output and standard error go out, and a failure of
 // standard output is told once. A process that ends by a signal's default
 // action (signal not 0) has no status of its own.
-[[noreturn]] void leave_process(int status, Terminal& terminal, const std::string& typed_ahead,
-                                FdSink& out, FdSink& err, int signal = 0);
+[[noreturn]] void leave_process(int status, host::Terminal& terminal,
+                                const std::string& typed_ahead, host::FdSink& out,
+                                host::FdSink& err, int signal = 0);
 
 }  // namespace glem2

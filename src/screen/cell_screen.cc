@@ -45,7 +45,7 @@ template <typename Test, typename Glyphs, typename Act>
 
 }  // namespace
 
-CellScreen::CellScreen(int width, int height, ByteSink& out)
+CellScreen::CellScreen(int width, int height, host::ByteSink& out)
     : TextScreen(width, height),
       out_(out),
       codes_(static_cast<std::size_t>(width) * height, ' '),

@@ -26,7 +26,7 @@ struct Scrolls {
 // a renderer shares to show the cells.
 class CellScreen final : public TextScreen {
  public:
-  CellScreen(int width, int height, ByteSink& out);
+  CellScreen(int width, int height, host::ByteSink& out);
 
   // Where the display's cursor stood when the run began.
   void start_at(int row, int column);
@@ -88,7 +88,7 @@ class CellScreen final : public TextScreen {
   [[gnu::noinline]] void mark_known(int slot, std::size_t at, std::size_t count);
   void note_if_known(int slot);
 
-  ByteSink& out_;
+  host::ByteSink& out_;
   // The cells, a field to an array, so that a run of glyphs is three block
   // copies.
   std::vector<std::uint8_t> codes_;

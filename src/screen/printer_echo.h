@@ -38,7 +38,7 @@ class PrinterEcho {
     static constexpr std::size_t kPrinterBuffer = 512;
     ScreenListener& next_;
     int fd_;
-    FdSink printer_;  // goes before the descriptor is closed
+    host::FdSink printer_;  // goes before the descriptor is closed
   };
 
   TextScreen& screen_;

@@ -27,8 +27,8 @@ std::string notice(int rows, int columns) {
 
 }  // namespace
 
-Renderer::Renderer(CellScreen& model, ByteSink& terminal, GlyphSet glyphs, TerminalSize size,
-                   int start_row)
+Renderer::Renderer(CellScreen& model, host::ByteSink& terminal, GlyphSet glyphs,
+                   host::TerminalSize size, int start_row)
     : model_(model),
       terminal_(terminal),
       glyphs_(glyphs),
@@ -41,9 +41,9 @@ Renderer::Renderer(CellScreen& model, ByteSink& terminal, GlyphSet glyphs, Termi
   place_block();
 }
 
-Position Renderer::model_position(Position on_terminal) const {
-  return Position{std::clamp(on_terminal.row - top_ + 1, 1, model_.height()),
-                  std::clamp(on_terminal.column, 1, model_.width())};
+host::Position Renderer::model_position(host::Position on_terminal) const {
+  return host::Position{std::clamp(on_terminal.row - top_ + 1, 1, model_.height()),
+                        std::clamp(on_terminal.column, 1, model_.width())};
 }
 
 // Two rows at least: the scroll window needs one of its own beside the last.
@@ -97,7 +97,7 @@ void Renderer::show_notice() {
   colours_reset_ = true;
   terminal_.write(out);
   terminal_.flush();
-  set_emergency_sequence(restore_sequence());
+  host::set_emergency_sequence(restore_sequence());
 }
 
 void Renderer::begin() {
@@ -111,7 +111,7 @@ void Renderer::begin() {
   emit_cursor(out);
   terminal_.write(out);
   terminal_.flush();
-  set_emergency_sequence(restore_sequence());
+  host::set_emergency_sequence(restore_sequence());
 }
 
 // The model's scrolls since the last frame are replayed, in their order,
@@ -183,14 +183,14 @@ void Renderer::refresh() {
   shown_column_ = model_.column();
   terminal_.write(frame);
   terminal_.flush();
-  set_emergency_sequence(restore_sequence());
+  host::set_emergency_sequence(restore_sequence());
 }
 
 // A terminal that changed its size may have moved, wrapped or brought back
 // rows, and scrolled with a region of its own meanwhile: nothing it shows
 // from the block's first row down can be trusted. That is cleared and the
 // model drawn on it anew.
-void Renderer::resize(TerminalSize size) {
+void Renderer::resize(host::TerminalSize size) {
   if (released_) return;
   rows_ = size.rows;
   columns_ = size.columns;
@@ -233,14 +233,14 @@ void Renderer::release() {
   out += "\x1b[?25h";
   terminal_.write(out);
   terminal_.flush();
-  set_emergency_sequence(std::string(kGiveBack));
+  host::set_emergency_sequence(std::string(kGiveBack));
 }
 
 void Renderer::give_back() {
   if (!released_) return;
   terminal_.write(kGiveBack);
   terminal_.flush();
-  set_emergency_sequence("");
+  host::set_emergency_sequence("");
 }
 
 }  // namespace glem2

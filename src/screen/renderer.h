@@ -21,17 +21,17 @@ namespace glem2 {
 class Renderer : public ScreenListener {
  public:
   // start_row: the terminal's cursor row when the run began.
-  Renderer(CellScreen& model, ByteSink& terminal, GlyphSet glyphs, TerminalSize size,
+  Renderer(CellScreen& model, host::ByteSink& terminal, GlyphSet glyphs, host::TerminalSize size,
            int start_row);
 
   // Where a place on the terminal falls on the model, held to the model.
-  Position model_position(Position on_terminal) const;
+  host::Position model_position(host::Position on_terminal) const;
 
   // Confines the terminal's scrolling to the model's scroll window.
   void begin();
   void refresh();
   // After a resize: what the terminal shows is no longer known.
-  void resize(TerminalSize size);
+  void resize(host::TerminalSize size);
   // A last refresh; then the block's rows scroll as one, so that plain
   // bytes go on from the cursor as on a teletype.
   void release();
@@ -58,7 +58,7 @@ class Renderer : public ScreenListener {
   Cell& shadow(int row, int column);
 
   CellScreen& model_;
-  ByteSink& terminal_;
+  host::ByteSink& terminal_;
   GlyphSet glyphs_;
   int rows_;
   int columns_;

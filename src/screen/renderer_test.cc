@@ -11,7 +11,7 @@ namespace {
 
 // Just enough of a terminal to follow what the renderer sends: cursor
 // moves, the scroll region, line feeds and UTF-8 text.
-class MiniTerminal : public ByteSink {
+class MiniTerminal : public host::ByteSink {
  public:
   MiniTerminal(int rows, int columns)
       : rows_(rows), columns_(columns), cells_(rows, std::vector<std::string>(columns, " ")) {
@@ -131,7 +131,7 @@ class RendererTest : public testing::Test {
   StringSink bell_out;
   MiniTerminal terminal{25, 80};
   CellScreen screen{80, 25, bell_out};
-  Renderer renderer{screen, terminal, GlyphSet::kUtf8, TerminalSize{25, 80}, 1};
+  Renderer renderer{screen, terminal, GlyphSet::kUtf8, host::TerminalSize{25, 80}, 1};
   void SetUp() override { screen.set_listener(&renderer); }
 };
 
@@ -285,10 +285,10 @@ TEST(RendererSizes, TheModelStandsAsABlockOnAnyTerminal) {
     MiniTerminal terminal(p.rows, p.columns);
     terminal.fill('.');
     CellScreen screen(80, 25, out);
-    Renderer renderer(screen, terminal, GlyphSet::kAscii, TerminalSize{p.rows, p.columns},
+    Renderer renderer(screen, terminal, GlyphSet::kAscii, host::TerminalSize{p.rows, p.columns},
                       p.start_row);
     screen.set_listener(&renderer);
-    Position start = renderer.model_position(Position{p.start_row, 5});
+    host::Position start = renderer.model_position(host::Position{p.start_row, 5});
     EXPECT_EQ(start.row, p.start_row - p.top + 1);
     screen.start_at(start.row, start.column);
     renderer.begin();
@@ -321,7 +321,7 @@ TEST(RendererSizes, ATooNarrowTerminalShowsANoticeUntilItGrows) {
   StringSink out;
   MiniTerminal terminal(40, 120);
   CellScreen screen(80, 25, out);
-  Renderer renderer(screen, terminal, GlyphSet::kAscii, TerminalSize{20, 70}, 20);
+  Renderer renderer(screen, terminal, GlyphSet::kAscii, host::TerminalSize{20, 70}, 20);
   screen.set_listener(&renderer);
   screen.start_at(1, 1);
   renderer.begin();
@@ -331,9 +331,9 @@ TEST(RendererSizes, ATooNarrowTerminalShowsANoticeUntilItGrows) {
   work_on(screen, renderer);
   EXPECT_EQ(terminal.row(2), "") << "nothing of the screen";
   // Grown, the block stands on the first rows; shrunk, the notice is back.
-  renderer.resize(TerminalSize{40, 120});
+  renderer.resize(host::TerminalSize{40, 120});
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(terminal.row(row), model_row(screen, row));
-  renderer.resize(TerminalSize{20, 70});
+  renderer.resize(host::TerminalSize{20, 70});
   EXPECT_EQ(terminal.row(1).substr(0, 25), "glem2 needs a terminal of");
   EXPECT_EQ(terminal.row(3), "");
 }
@@ -345,18 +345,18 @@ TEST(RendererSizes, AResizeMovesTheBlockOnlyAsFarAsItMust) {
   MiniTerminal terminal(40, 120);
   terminal.fill('.');
   CellScreen screen(80, 25, out);
-  Renderer renderer(screen, terminal, GlyphSet::kAscii, TerminalSize{40, 120}, 35);
+  Renderer renderer(screen, terminal, GlyphSet::kAscii, host::TerminalSize{40, 120}, 35);
   screen.set_listener(&renderer);
-  screen.start_at(renderer.model_position(Position{35, 1}).row, 1);
+  screen.start_at(renderer.model_position(host::Position{35, 1}).row, 1);
   renderer.begin();
   work_on(screen, renderer);
   // Block on rows 11 to 35; the terminal keeps its rows, and 30 of them
   // hold the block on rows 6 to 30.
-  renderer.resize(TerminalSize{30, 120});
+  renderer.resize(host::TerminalSize{30, 120});
   EXPECT_EQ(terminal.row(5), std::string(120, '.'));
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(terminal.row(row + 5), model_row(screen, row));
   for (int row = 31; row <= 40; ++row) EXPECT_EQ(terminal.row(row), "");
-  renderer.resize(TerminalSize{40, 120});
+  renderer.resize(host::TerminalSize{40, 120});
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(terminal.row(row + 5), model_row(screen, row));
   screen.move_to(24, 1);
   screen.print("after", true);

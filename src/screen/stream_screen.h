@@ -14,7 +14,7 @@ namespace glem2 {
 // and moving the cursor write nothing.
 class StreamScreen final : public TextScreen {
  public:
-  StreamScreen(int width, int height, ByteSink& out) : TextScreen(width, height), out_(out) {}
+  StreamScreen(int width, int height, host::ByteSink& out) : TextScreen(width, height), out_(out) {}
 
   void clear() override {}
   void move_to(int row, int column) override;
@@ -36,7 +36,7 @@ class StreamScreen final : public TextScreen {
   void advance_column(const char* run, const char* end);
   void fit(std::size_t length);
 
-  ByteSink& out_;
+  host::ByteSink& out_;
   std::uint8_t stream_column_ = 1;
 };
 

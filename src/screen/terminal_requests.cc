@@ -7,7 +7,7 @@ namespace glem2 {
 bool TerminalRequests::on_attention() {
   unsigned requests = keys_.take_requests();
   if (requests & attention::kResize && renderer_) {
-    renderer_->resize(Terminal::size_of(1).value_or(TerminalSize{}));
+    renderer_->resize(host::Terminal::size_of(1).value_or(host::TerminalSize{}));
   }
   if (requests & attention::kPrinterToggle) echo_.toggle();
   if (requests & attention::kPause) {

@@ -15,13 +15,13 @@ namespace glem2 {
 class TerminalRequests : public AttentionHandler {
  public:
   // renderer: null in stream mode.
-  TerminalRequests(KeyEvents& keys, Renderer* renderer, PrinterEcho& echo)
+  TerminalRequests(host::KeyEvents& keys, Renderer* renderer, PrinterEcho& echo)
       : keys_(keys), renderer_(renderer), echo_(echo) {}
 
   bool on_attention() override;
 
  private:
-  KeyEvents& keys_;
+  host::KeyEvents& keys_;
   Renderer* renderer_;
   PrinterEcho& echo_;
 };

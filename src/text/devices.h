@@ -19,9 +19,9 @@ namespace glem2 {
 // What the named devices reach on this host.
 struct DeviceAccess {
   TextScreen* screen = nullptr;
-  ByteSink* console = nullptr;     // standard output
-  bool console_on_screen = false;  // console output is placed on the screen's cells
-  Keyboard* keyboard = nullptr;
+  host::ByteSink* console = nullptr;  // standard output
+  bool console_on_screen = false;     // console output is placed on the screen's cells
+  host::Keyboard* keyboard = nullptr;
   // Reads a setting such as GLEM2_LPT1; the real one reads the environment.
   std::function<std::optional<std::string>(const char*)> setting;
 };

@@ -36,7 +36,7 @@ std::unique_ptr<OpenFile> LineReader::open_disk_file(const std::string& normaliz
       steps_.set_up_disk_file(opened.handle, normalized_name, FileMode::kReading);
   // The terminal the keys come from has one reader: the keyboard, which
   // acts on the break, pause and echo keys and hands on every other byte.
-  Keyboard* keyboard = io_.access().keyboard;
+  host::Keyboard* keyboard = io_.access().keyboard;
   if (file->char_device && keyboard != nullptr && keyboard->present() &&
       steps_.fs().is_controlling_terminal(file->handle)) {
     file->backend = Backend::kKeyboard;

@@ -10,7 +10,7 @@ namespace glem2 {
 
 // Keys given in advance, for tests. They count as typed after any discard,
 // so a discard leaves them.
-class ScriptedKeyboard : public Keyboard {
+class ScriptedKeyboard : public host::Keyboard {
  public:
   explicit ScriptedKeyboard(std::string keys) : keys_(std::move(keys)) {}
   bool present() const override { return true; }

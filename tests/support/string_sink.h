@@ -8,7 +8,7 @@
 namespace glem2 {
 
 // Keeps what is written; tests read it back.
-class StringSink : public ByteSink {
+class StringSink : public host::ByteSink {
  public:
   void flush() override { ++flushes_; }
   const std::string& bytes() const { return bytes_; }
