@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "host/write_loop.h"
+
 namespace glem2::host {
 
 FdSink::FdSink(int fd, std::size_t capacity)
@@ -57,26 +59,13 @@ bool FdSink::wait_for_room() {
 
 // The handle blocks, so a pipe's share goes out at most PIPE_BUF bytes at a
 // time once it has room: such a write never waits, and a break can end the
-// wait for room.
+// wait for room. A handle that takes nothing is waited for.
 void FdSink::send(const char* bytes, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    std::size_t part = size - done;
-    if (to_a_reader_) {
-      if (!wait_for_room()) return;
-      part = std::min<std::size_t>(part, PIPE_BUF);
-    }
-    ssize_t n = ::write(fd_, bytes + done, part);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      if (first_error_ == 0) first_error_ = errno;
-      return;
-    }
-    // Nothing taken and no error: the bytes are tried again once there is
-    // room.
-    if (n == 0 && !wait_for_room()) return;
-    done += static_cast<std::size_t>(n);
-  }
+  WriteWay way;
+  if (to_a_reader_) way = {PIPE_BUF, true};
+  Written result = write_all(
+      fd_, bytes, size, [this] { return wait_for_room(); }, way);
+  if (!result.stopped && result.error != 0 && first_error_ == 0) first_error_ = result.error;
 }
 
 void FdSink::flush() {

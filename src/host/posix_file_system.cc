@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "host/write_loop.h"
 
 namespace glem2::host {
 namespace {
@@ -92,24 +93,6 @@ Cause cause_of_transfer(int error, bool char_device) {
     default:
       return Cause::kMediumError;
   }
-}
-
-struct Written {
-  std::size_t count = 0;
-  int error = 0;
-};
-
-// Writes all the bytes unless the host fails or takes no more.
-Written write_fully(int fd, const char* bytes, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(fd, bytes + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return {done, errno};
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return {done, 0};
 }
 
 // A medium that filled up after taking some of the bytes gave a short
@@ -300,26 +283,19 @@ Transfer PosixFileSystem::read(int handle, char* bytes, std::size_t size) {
 // The bytes the reader takes, as they make room; a break gives up the
 // rest, with what was written so far.
 Transfer PosixFileSystem::write_to_reader(int handle, const char* bytes, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(handle, bytes + done, size - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno != EAGAIN) return transfer_of({done, errno}, false);
-    // False when a break came before the reader took more.
-    if (!wait_beside(handle, POLLOUT, break_fd_)) return {done, Cause::kInterrupted};
-  }
-  return {done, Cause::kNone};
+  // The wait is false when a break came before the reader took more.
+  Written result =
+      write_all(handle, bytes, size, [&] { return wait_beside(handle, POLLOUT, break_fd_); });
+  if (result.stopped) return {result.count, Cause::kInterrupted};
+  return transfer_of(result, false);
 }
 
 Transfer PosixFileSystem::write(int handle, const char* bytes, std::size_t size) {
   if (std::optional<Kind> kind = kind_of(handle); kind && kind->to_a_reader) {
     return write_to_reader(handle, bytes, size);
   }
-  Written result = write_fully(handle, bytes, size);
+  // A handle that takes nothing, and no error, is a medium that is full.
+  Written result = write_all(handle, bytes, size, [] { return false; });
   if (result.error == 0) return {result.count, Cause::kNone};
   return transfer_of(result, is_char_device(handle));
 }
