@@ -17,8 +17,6 @@
 namespace glem2::host {
 namespace {
 
-constexpr int kRefreshIntervalMs = 33;
-
 // Signal handlers write here; the key thread turns what arrives into
 // requests.
 int g_signal_pipe[2] = {-1, -1};
@@ -104,7 +102,7 @@ void KeyEvents::note_signal(unsigned request) {
 
 bool KeyEvents::start(int key_fd, bool refresh) {
   key_fd_ = key_fd;
-  refresh_ = refresh;
+  ticker_ = RefreshTicker(refresh);
   if (key_fd < 0 && !refresh) return true;
   // Without its stop pipe the thread could never be told to end.
   if (stop_pipe_[0] < 0 || attention_pipe_[0] < 0) {
@@ -207,16 +205,11 @@ void KeyEvents::loop() {
     pollfd fds[3] = {
         {stop_pipe_[0], POLLIN, 0}, {g_signal_pipe[0], POLLIN, 0}, {key_fd_, POLLIN, 0}};
     int count = key_fd_ >= 0 && !keys_held_ ? 3 : 2;
-    int ready = ::poll(fds, static_cast<nfds_t>(count), refresh_ ? kRefreshIntervalMs : -1);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds[0].revents != 0) return;
-    if (ready == 0) {
-      raise(attention::kRefresh);
-      continue;
-    }
+    int ready = ::poll(fds, static_cast<nfds_t>(count), ticker_.timeout_ms());
+    if (ready < 0 && errno != EINTR) return;
+    if (ready > 0 && fds[0].revents != 0) return;
+    if (ticker_.take_tick()) raise(attention::kRefresh);
+    if (ready <= 0) continue;
     if (fds[1].revents != 0) {
       drain_signals();
       if (keys_held_ && !in_the_background()) keys_held_ = false;

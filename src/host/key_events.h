@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "host/keyboard.h"
+#include "host/refresh_ticker.h"
 
 namespace glem2::host {
 
@@ -19,8 +20,9 @@ inline constexpr char kSuspendKey = 0x1a;  // Ctrl+Z
 
 // A thread that takes the keys away from the terminal as they are pressed,
 // turns the break, pause and printer-echo keys and the signals into
-// requests, stops the job at the suspend key as the terminal would, keeps every other key for the
-// program, and, when asked, ticks the refresh of the screen.
+// requests, stops the job at the suspend key as the terminal would, keeps
+// every other key for the program, and, when asked, notes the screen's
+// refresh at the ticker's deadlines.
 class KeyEvents : public Keyboard {
  public:
   KeyEvents();
@@ -81,7 +83,7 @@ class KeyEvents : public Keyboard {
   int key_fd_ = -1;
   bool keys_held_ = false;  // stopped from the background, until the foreground
   std::atomic<bool> has_keys_{false};
-  bool refresh_ = false;
+  RefreshTicker ticker_{false};
   int attention_pipe_[2] = {-1, -1};
   int stop_pipe_[2] = {-1, -1};  // written once, to end the thread
   std::function<void()> before_wait_;

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <string>
 #include <thread>
 
 #include "base/checkpoint.h"
@@ -49,6 +51,32 @@ TEST(KeyEvents, ASignalWakesAWaitWithoutTheThread) {
   KeyEvents::note_signal(attention::kBreak);
   EXPECT_TRUE(readable(keys.attention_fd()));
   EXPECT_EQ(keys.take_requests() & attention::kBreak, attention::kBreak);
+}
+
+// Keys that never stop coming (a paste, a key held down) leave the key
+// thread no idle wait, and the screen's refresh still comes.
+TEST(KeyEvents, KeysWithoutAPauseDoNotHoldTheRefreshBack) {
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_NONBLOCK), 0);
+  g_attention.store(0);
+  {
+    KeyEvents keys;
+    ASSERT_TRUE(keys.start(fds[0], true));
+    keys.take_requests();
+    std::string flood(4096, 'a');
+    auto safety_net = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool refreshed = false;
+    while (!refreshed && std::chrono::steady_clock::now() < safety_net) {
+      ssize_t ignored = ::write(fds[1], flood.data(), flood.size());
+      (void)ignored;
+      refreshed = (keys.take_requests() & attention::kRefresh) != 0;
+      keys.discard();
+    }
+    EXPECT_TRUE(refreshed) << "no refresh while the keys came";
+  }
+  ::close(fds[0]);
+  ::close(fds[1]);
+  g_attention.store(0);
 }
 
 // The thread's own last act is seen before the owner is gone, whether it
