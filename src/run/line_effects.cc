@@ -13,7 +13,7 @@ void LineEffects::show_now(std::string_view raw, bool plain) {
 }
 
 void LineEffects::show_length_warning() {
-  if (kept_ == 0 && writer_.late_blocks() <= writer_.late_written()) {
+  if (kept_ == 0 && writer_.late().handed() <= writer_.late().written()) {
     apply(Kind::kLengthWarning, {});
     return;
   }
@@ -21,7 +21,7 @@ void LineEffects::show_length_warning() {
 }
 
 void LineEffects::keep(Kind kind, std::string_view raw) {
-  std::uint64_t blocks = writer_.late_blocks();
+  std::uint64_t blocks = writer_.late().handed();
   if (groups_.size() == first_group_ || groups_.back().blocks != blocks) {
     groups_.push_back({blocks, kept_});
   }
@@ -97,15 +97,15 @@ void LineEffects::forget_kept() {
 }
 
 void LineEffects::follow_slow() {
-  if (std::optional<std::uint64_t> failed = writer_.take_late_failure()) {
+  if (std::optional<std::uint64_t> failed = writer_.late().take_failure()) {
     // What came after the block never happened: the run stops at its write.
     apply_through(*failed);
     forget_kept();
     applied_ = 0;
     return;
   }
-  applied_ = writer_.late_written();
-  apply_through(writer_.writing_behind() ? applied_ : UINT64_MAX);
+  applied_ = writer_.late().written();
+  apply_through(writer_.late().writing_behind() ? applied_ : UINT64_MAX);
 }
 
 void LineEffects::catch_up() {

@@ -26,7 +26,7 @@ class LineEffects {
   LineEffects& operator=(const LineEffects&) = delete;
 
   void show_raw_line(std::string_view raw, bool plain) {
-    if (kept_ == 0 && writer_.late_blocks() <= writer_.late_written()) {
+    if (kept_ == 0 && writer_.late().handed() <= writer_.late().written()) {
       show_now(raw, plain);
       return;
     }
@@ -37,8 +37,8 @@ class LineEffects {
   // Shows what the blocks known written allow; after a failed block, what
   // came before it, and the rest never.
   void follow() {
-    if ((kept_ != 0 && writer_.late_written() != applied_) || writer_.late_failure_waits() ||
-        (kept_ != 0 && !writer_.writing_behind())) {
+    if ((kept_ != 0 && writer_.late().written() != applied_) || writer_.late().failure_waits() ||
+        (kept_ != 0 && !writer_.late().writing_behind())) {
       follow_slow();
     }
   }

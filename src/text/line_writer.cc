@@ -11,7 +11,6 @@ namespace glem2 {
 namespace {
 
 constexpr char kCtrlZ = 26;
-constexpr std::uint64_t kLateLookEvery = 32;
 
 std::string_view line_end_of(FileKind kind) {
   switch (kind) {
@@ -146,56 +145,29 @@ void LineWriter::check_sent(int number, OpenFile& file, std::size_t held, host::
   }
 }
 
-bool LineWriter::may_write_late(int number, OpenFile& file) {
-  if (file.late == OpenFile::Late::kUnasked) {
-    bool ordinary =
-        late_number_ == 0 && is_plain_disk(file) && steps_.fs().is_ordinary_file(file.handle);
-    file.late = ordinary ? OpenFile::Late::kYes : OpenFile::Late::kNo;
-    if (ordinary) late_number_ = number;
-  }
-  return file.late == OpenFile::Late::kYes;
-}
-
 bool LineWriter::hand_over_late(int number, OpenFile& file, std::size_t held) {
-  if (!late_allowed_ || late_writer_ == nullptr || !may_write_late(number, file)) return false;
-  if (!late_writer_->write_later(file.handle, file.buffer.data(), held)) {
+  auto ordinary = [&] { return is_plain_disk(file) && steps_.fs().is_ordinary_file(file.handle); };
+  if (!late_.takes(number, file, ordinary)) return false;
+  if (!late_.hand_over(file, held)) {
     check_late(true);
     file.late = OpenFile::Late::kNo;
     return false;
   }
-  ++late_blocks_;
-  // A look now and then lets the caller follow without a look at every
-  // block.
-  if (late_blocks_ % kLateLookEvery == 0) check_late(false);
+  if (late_.look_due()) check_late(false);
   return true;
 }
 
+// A failed block brings the run back to where it was handed over, as if its
+// write had failed there: the block buffer is emptied, and the same error
+// rises.
 void LineWriter::check_late(bool wait) {
-  if (late_number_ == 0 || late_written_ == late_blocks_) return;
-  OpenFile& file = steps_.table().get(late_number_);
-  host::LateWrites late = late_writer_->late_writes(file.handle, wait);
-  if (late.failed) meet_late_failure(file, late);
-  if (late.written > late_written_) late_written_ = late.written;
-}
-
-// The run comes back to where the block was handed over, as if its write
-// had failed there: the caller learns the block's place, the block buffer
-// is emptied, and the same error rises.
-void LineWriter::meet_late_failure(OpenFile& file, const host::LateWrites& late) {
-  late_failure_ = late.failed_block;
-  late_allowed_ = false;
+  int number = late_.number();
+  std::optional<host::LateWrites> failed = late_.look(wait);
+  if (!failed) return;
+  OpenFile& file = steps_.table().get(number);
   file.late = OpenFile::Late::kNo;
   file.fill = 0;
-  int number = late_number_;
-  forget_late_file();
-  check_sent(number, file, late.size, late.sent);
-}
-
-// A file written behind later counts its blocks from 0, as its host does.
-void LineWriter::forget_late_file() {
-  late_number_ = 0;
-  late_blocks_ = 0;
-  late_written_ = 0;
+  check_sent(number, file, failed->size, failed->sent);
 }
 
 void LineWriter::wait_for_late_writes() {
@@ -203,7 +175,7 @@ void LineWriter::wait_for_late_writes() {
 }
 
 void LineWriter::end_late_writes() {
-  late_allowed_ = false;
+  late_.stop();
   check_late(true);
 }
 
@@ -364,16 +336,16 @@ void LineWriter::write_margin_line(int number, int count, std::string_view text,
 void LineWriter::close_file(int number) try {
   OpenFile* file = steps_.table().find(number);
   try {
-    if (number == late_number_) {
+    if (number == late_.number()) {
       end_late_writes();
-      forget_late_file();
+      late_.forget();
     }
     if (file == nullptr) return;
     if (file->mode == FileMode::kWriting && (file->is_disk() || file->backend == Backend::kHost)) {
       block_write(number, *file);
     }
   } catch (const RunError&) {
-    if (number == late_number_) forget_late_file();
+    if (number == late_.number()) late_.forget();
     if (file != nullptr && steps_.table().find(number) == file) {
       if (file->handle >= 0) steps_.fs().close(file->handle);
       steps_.table().release(number);

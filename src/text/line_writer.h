@@ -2,13 +2,12 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <optional>
 #include <string_view>
-#include <utility>
 
 #include "host/late_writer.h"
 #include "text/devices.h"
 #include "text/file_io.h"
+#include "text/late_blocks.h"
 #include "text/open_steps.h"
 
 namespace glem2 {
@@ -43,24 +42,13 @@ class LineWriter {
   // error once its own file is closed; the others stay open.
   void close_all();
 
-  void allow_late_writes() { late_allowed_ = true; }
+  void allow_late_writes() { late_.allow(); }
   // What takes the blocks to be written behind the run; without one, every
   // block is written at once.
-  void set_late_writer(host::LateWriter* late_writer) { late_writer_ = late_writer; }
-  // How many blocks have been handed over to be written behind, counted
-  // from 0 for the file written behind now; 0 while none is.
-  std::uint64_t late_blocks() const { return late_blocks_; }
-  // Of them, how many are known written.
-  std::uint64_t late_written() const { return late_written_; }
-  // Whether a file is written behind now; when none is, every block handed
-  // over is written or has failed.
-  bool writing_behind() const { return late_number_ != 0; }
-  // The place of the block written behind that failed, once, after its
-  // error has risen: every block before it was written.
-  std::optional<std::uint64_t> take_late_failure() {
-    return std::exchange(late_failure_, std::nullopt);
-  }
-  bool late_failure_waits() const { return late_failure_.has_value(); }
+  void set_late_writer(host::LateWriter* late_writer) { late_.set_writer(late_writer); }
+  // How far the blocks written behind have come, for the run to follow.
+  LateBlocks& late() { return late_; }
+  const LateBlocks& late() const { return late_; }
   // Waits for the blocks written behind; raises the error of one that
   // failed.
   void wait_for_late_writes();
@@ -75,11 +63,8 @@ class LineWriter {
   void put(int number, OpenFile& file, std::string_view bytes);
   void block_write(int number, OpenFile& file);
   void check_sent(int number, OpenFile& file, std::size_t held, host::Transfer sent);
-  bool may_write_late(int number, OpenFile& file);
   bool hand_over_late(int number, OpenFile& file, std::size_t held);
   void check_late(bool wait);
-  void meet_late_failure(OpenFile& file, const host::LateWrites& late);
-  void forget_late_file();
   void write_line_end(int number, OpenFile& file);
   void send_to_device(int number, OpenFile& file, std::string_view bytes);
   int column_of(const OpenFile& file) const;
@@ -90,12 +75,7 @@ class LineWriter {
   FileIo& io_;
   std::string typed_name_;
 
-  bool late_allowed_ = false;
-  host::LateWriter* late_writer_ = nullptr;
-  int late_number_ = 0;  // the file written behind, 0 while none is
-  std::uint64_t late_blocks_ = 0;
-  std::uint64_t late_written_ = 0;  // of them, known written
-  std::optional<std::uint64_t> late_failure_;
+  LateBlocks late_;
 };
 
 }  // namespace glem2
