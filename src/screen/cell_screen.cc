@@ -46,16 +46,7 @@ template <typename Test, typename Glyphs, typename Act>
 }  // namespace
 
 CellScreen::CellScreen(int width, int height, host::ByteSink& out)
-    : TextScreen(width, height),
-      out_(out),
-      codes_(static_cast<std::size_t>(width) * height, ' '),
-      attrs_(codes_.size(), kAttribute),
-      known_(codes_.size(), 0),
-      window_slots_(2 * static_cast<std::size_t>(height - 1)),
-      bottom_slot_(height - 1),
-      row_known_(static_cast<std::size_t>(height), 0) {
-  for (int row = 0; row < height - 1; ++row) window_slots_[row] = row;
-}
+    : TextScreen(width, height), out_(out), grid_(width, height) {}
 
 void CellScreen::start_at(int row, int column) {
   column_ = std::clamp(column, 1, width_);
@@ -71,20 +62,7 @@ void CellScreen::start_at(int row, int column) {
 void CellScreen::take_start_scroll() {
   if (!start_scroll_) return;
   start_scroll_ = false;
-  scroll(ScrollKind::kWindow);
-}
-
-inline void CellScreen::set_cells(int row, int column, const std::uint8_t* codes,
-                                  std::size_t count) {
-  int slot = slot_of(row);
-  std::size_t at = static_cast<std::size_t>(slot) * width_ + (column - 1);
-  if (codes == nullptr) {
-    std::memset(&codes_[at], ' ', count);
-  } else {
-    std::memcpy(&codes_[at], codes, count);
-  }
-  // Every cell the run writes has the one attribute the cells start with.
-  if (!row_known_[slot]) mark_known(slot, at, count);
+  grid_.scroll(ScrollKind::kWindow);
 }
 
 // While the printer echo is on, the paper gets what the cells show: the
@@ -95,55 +73,6 @@ inline void CellScreen::shown(const std::uint8_t* codes, std::size_t count) {
                                    : std::string_view(reinterpret_cast<const char*>(codes), count));
 }
 
-// Once all of a row is known, its cells need no more marking.
-void CellScreen::mark_known(int slot, std::size_t at, std::size_t count) {
-  std::memset(&known_[at], 1, count);
-  note_if_known(slot);
-}
-
-void CellScreen::note_if_known(int slot) {
-  auto width = static_cast<std::size_t>(width_);
-  const std::uint8_t* row = &known_[static_cast<std::size_t>(slot) * width];
-  row_known_[slot] = std::memchr(row, 0, width) == nullptr ? 1 : 0;
-}
-
-void CellScreen::blank_rows(int first, int last) {
-  for (int row = first; row <= last; ++row) {
-    set_cells(row, 1, nullptr, static_cast<std::size_t>(width_));
-  }
-}
-
-void CellScreen::scroll(ScrollKind kind) {
-  // Past the screen's height a count moves nothing more on a display, so it
-  // stops there and never runs over.
-  if (scrolls_.whole) {
-    scrolls_.window_after += scrolls_.window_after < height_ ? 1 : 0;
-  } else if (kind == ScrollKind::kWhole) {
-    scrolls_.whole = true;
-  } else {
-    scrolls_.window_first += scrolls_.window_first < height_ ? 1 : 0;
-  }
-  step_window_slots();
-  if (kind == ScrollKind::kWhole) {
-    // The last row moves up into the window, and the row that left at the
-    // top comes in below it.
-    std::swap(window_slots_[window_start_ + window_bottom() - 1], bottom_slot_);
-    blank_rows(height_, height_);
-    return;
-  }
-  blank_rows(window_bottom(), window_bottom());
-}
-
-void CellScreen::step_window_slots() {
-  auto rows = static_cast<std::size_t>(window_bottom());
-  if (static_cast<std::size_t>(window_start_) == rows) {
-    std::memcpy(window_slots_.data(), window_slots_.data() + rows, rows * sizeof(int));
-    window_start_ = 0;
-  }
-  window_slots_[window_start_ + rows] = window_slots_[window_start_];
-  ++window_start_;
-}
-
 void CellScreen::line_end() {
   if (echoing()) listener().echo("\r\n");
   take_start_scroll();
@@ -152,21 +81,21 @@ void CellScreen::line_end() {
     ++row_;
     return;
   }
-  scroll(ScrollKind::kWindow);
+  grid_.scroll(ScrollKind::kWindow);
   row_ = window_bottom();
 }
 
 void CellScreen::place(std::uint8_t code) {
   take_start_scroll();
   if (column_ > width_) line_end();
-  set_cells(row_, column_, &code, 1);
+  grid_.set_cells(row_, column_, &code, 1);
   shown(&code, 1);
   ++column_;
 }
 
 void CellScreen::place_run(std::string_view text) {
   take_start_scroll();
-  set_cells(row_, column_, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  grid_.set_cells(row_, column_, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   shown(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   column_ += static_cast<int>(text.size());
 }
@@ -184,7 +113,7 @@ void CellScreen::act(std::uint8_t code) {
         if (column_ > width_) line_end();
         int stop = column_ + kTabWidth - (column_ - 1) % kTabWidth;
         int end = std::min(stop, width_ + 1);
-        set_cells(row_, column_, nullptr, static_cast<std::size_t>(end - column_));
+        grid_.set_cells(row_, column_, nullptr, static_cast<std::size_t>(end - column_));
         shown(nullptr, static_cast<std::size_t>(end - column_));
         column_ = end;
       } while ((column_ - 1) % kTabWidth != 0);
@@ -198,7 +127,7 @@ void CellScreen::act(std::uint8_t code) {
       column_ = 1;
       break;
     case 12:
-      blank_rows(1, window_bottom());
+      grid_.blank_rows(1, window_bottom());
       row_ = 1;
       column_ = 1;
       break;
@@ -233,7 +162,8 @@ inline void CellScreen::place_glyphs(std::string_view glyphs) {
   if (glyphs.empty()) return;
   if (!start_scroll_ && static_cast<int>(glyphs.size()) <= width_ - column_ + 1) {
     // Most runs end within the row.
-    set_cells(row_, column_, reinterpret_cast<const std::uint8_t*>(glyphs.data()), glyphs.size());
+    grid_.set_cells(row_, column_, reinterpret_cast<const std::uint8_t*>(glyphs.data()),
+                    glyphs.size());
     shown(reinterpret_cast<const std::uint8_t*>(glyphs.data()), glyphs.size());
     column_ += static_cast<int>(glyphs.size());
     return;
@@ -266,7 +196,7 @@ void CellScreen::print_at_row(int row, std::string_view text, bool plain) {
     return;
   }
   row_ = row;
-  set_cells(row, 1, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  grid_.set_cells(row, 1, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   column_ = 1 + static_cast<int>(text.size());
 }
 
@@ -291,11 +221,11 @@ bool CellScreen::print_short_line_fitting(std::size_t count, std::string_view te
   bool text_new_row = fit_needs_line_end(text.size(), text_at - 1, width_);
   if (text_new_row) text_at = 1;
   if (!plain && !tabbed_within_row(text, text_at)) return false;
-  if (count != 0) set_cells(row_, column_, nullptr, count);
+  if (count != 0) grid_.set_cells(row_, column_, nullptr, count);
   column_ += static_cast<int>(count);
   if (text_new_row) line_end();
   if (plain && !text.empty()) {
-    set_cells(row_, column_, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    grid_.set_cells(row_, column_, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     column_ += static_cast<int>(text.size());
   } else {
     place_tabbed(text);
@@ -306,12 +236,7 @@ bool CellScreen::print_short_line_fitting(std::size_t count, std::string_view te
 
 // count blanks, then the text, from the cursor, all within the row.
 void CellScreen::place_run_with_blanks(std::size_t count, std::string_view text) {
-  int slot = slot_of(row_);
-  std::size_t at = static_cast<std::size_t>(slot) * width_ + (column_ - 1);
-  std::uint8_t* cells = codes_.data() + at;
-  std::memset(cells, ' ', count);
-  if (!text.empty()) std::memcpy(cells + count, text.data(), text.size());
-  if (!row_known_[slot]) mark_known(slot, at, count + text.size());
+  grid_.set_blanks_then(row_, column_, count, text);
   column_ += static_cast<int>(count + text.size());
 }
 
@@ -340,12 +265,12 @@ void CellScreen::place_tabbed(std::string_view text) {
     if (tab == nullptr) tab = end;
     auto run = static_cast<std::size_t>(tab - at);
     if (run != 0) {
-      set_cells(row_, column_, reinterpret_cast<const std::uint8_t*>(at), run);
+      grid_.set_cells(row_, column_, reinterpret_cast<const std::uint8_t*>(at), run);
       column_ += static_cast<int>(run);
     }
     if (tab == end) return;
     int stop = column_ + kTabWidth - (column_ - 1) % kTabWidth;
-    set_cells(row_, column_, nullptr, static_cast<std::size_t>(stop - column_));
+    grid_.set_cells(row_, column_, nullptr, static_cast<std::size_t>(stop - column_));
     column_ = stop;
     at = tab + 1;
   }
@@ -365,7 +290,7 @@ inline void CellScreen::act_in_text(std::uint8_t code) {
   if (code == 9 && !start_scroll_ && column_ <= width_ - kTabWidth + 1) {
     // A tab within the row: blanks up to its stop.
     int stop = column_ + kTabWidth - (column_ - 1) % kTabWidth;
-    set_cells(row_, column_, nullptr, static_cast<std::size_t>(stop - column_));
+    grid_.set_cells(row_, column_, nullptr, static_cast<std::size_t>(stop - column_));
     shown(nullptr, static_cast<std::size_t>(stop - column_));
     column_ = stop;
     return;
@@ -375,7 +300,7 @@ inline void CellScreen::act_in_text(std::uint8_t code) {
 
 void CellScreen::clear() {
   take_start_scroll();
-  blank_rows(1, height_);
+  grid_.blank_rows(1, height_);
   row_ = 1;
   column_ = 1;
 }
@@ -407,7 +332,7 @@ inline void CellScreen::teletype_cells(const std::uint8_t* codes, std::size_t co
     }
     std::size_t room = static_cast<std::size_t>(width_ - column_ + 1);
     std::size_t take = std::min(room, count);
-    set_cells(row_, column_, codes, take);
+    grid_.set_cells(row_, column_, codes, take);
     column_ += static_cast<int>(take);
     if (codes != nullptr) codes += take;
     count -= take;
@@ -430,7 +355,7 @@ inline void CellScreen::teletype_act(std::uint8_t code) {
       if (row_ < height_) {
         ++row_;
       } else {
-        scroll(ScrollKind::kWhole);
+        grid_.scroll(ScrollKind::kWhole);
       }
   }
 }
