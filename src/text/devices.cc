@@ -258,4 +258,16 @@ std::unique_ptr<OpenFile> open_reserved(ReservedName name, const std::string& no
   return file;
 }
 
+void open_numbered(
+    std::string_view name, int number, FileMode mode, OpenSteps& steps, DeviceAccess& access,
+    const std::function<std::unique_ptr<OpenFile>(const std::string&)>& open_disk) try {
+  OpenTarget target = steps.prepare(name, number);
+  std::unique_ptr<OpenFile> file = target.device ? open_device(*target.device, mode, steps, access)
+                                                 : open_disk(target.normalized_name);
+  steps.table().bind(number, std::move(file));
+} catch (RunError& e) {
+  e.concern(number);
+  throw;
+}
+
 }  // namespace glem2

@@ -36,7 +36,7 @@ host::SerialSettings parse_serial_options(std::string_view options);
 void check_printer_options(std::string_view options);
 
 // Opens the path for writing. A wait for a FIFO's reader that a request cut
-// short acts on the request (a break ends the run there), then waits again.
+// short acts on the request (a break rises from there), then waits again.
 host::Opened open_for_writing(host::FileSystem& fs, const std::string& path, bool append);
 
 // Opens a device word's device, or raises its error.
@@ -47,5 +47,13 @@ std::unique_ptr<OpenFile> open_device(const DeviceName& device, FileMode mode, O
 // second open of that name is refused.
 std::unique_ptr<OpenFile> open_reserved(ReservedName name, const std::string& normalized_name,
                                         FileMode mode, OpenSteps& steps, DeviceAccess& access);
+
+// Every open of a numbered file, for reading or writing, goes this way: the
+// name's steps, then the device its word names, or the file that open_disk
+// makes of the disk name; the file is bound to its number, and an error on
+// the way concerns that number.
+void open_numbered(std::string_view name, int number, FileMode mode, OpenSteps& steps,
+                   DeviceAccess& access,
+                   const std::function<std::unique_ptr<OpenFile>(const std::string&)>& open_disk);
 
 }  // namespace glem2

@@ -99,15 +99,9 @@ std::unique_ptr<OpenFile> LineWriter::open_disk_file(const std::string& normaliz
   return file;
 }
 
-void LineWriter::create_for_writing(std::string_view name, int number) try {
-  OpenTarget target = steps_.prepare(name, number);
-  std::unique_ptr<OpenFile> file =
-      target.device ? open_device(*target.device, FileMode::kWriting, steps_, io_.access())
-                    : open_disk_file(target.normalized_name);
-  steps_.table().bind(number, std::move(file));
-} catch (RunError& e) {
-  e.concern(number);
-  throw;
+void LineWriter::create_for_writing(std::string_view name, int number) {
+  open_numbered(name, number, FileMode::kWriting, steps_, io_.access(),
+                [this](const std::string& normalized) { return open_disk_file(normalized); });
 }
 
 OpenFile& LineWriter::writable(int number) {
