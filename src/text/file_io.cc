@@ -18,7 +18,7 @@ host::Transfer FileIo::read(OpenFile& file, char* bytes, std::size_t size) {
       host::Transfer got = fs_.read(file.handle, bytes, size);
       if (got.cause != host::Cause::kInterrupted) return got;
     }
-    // The wait was cut short: act on the request (a break ends the run
+    // The wait was cut short: act on the request (a break rises from
     // here), then wait again. The handler also takes the wake-up away, so
     // that the next wait waits.
     checkpoint_slow();
@@ -68,8 +68,8 @@ host::Transfer FileIo::write(OpenFile& file, const char* bytes, std::size_t size
   }
   host::Transfer sent = fs_.write(file.handle, bytes, size);
   if (sent.cause == host::Cause::kInterrupted) {
-    // A break came while the reader took no more: it is carried out here;
-    // once it is under way, what the reader never took is given up.
+    // A break came while the reader took no more: it rises from here; once
+    // the end is under way, what the reader never took is given up.
     checkpoint_slow();
     return {size, host::Cause::kNone};
   }
