@@ -112,7 +112,7 @@ void end_by_signal(int number) {
   ::_exit(128 + number);
 }
 
-void install_signal_handlers() {
+void install_request_handlers() {
   for (int number : {SIGINT, SIGTERM, SIGHUP}) {
     handle_unless_ignored(number, on_break_signal, SA_RESTART);
   }
@@ -120,6 +120,9 @@ void install_signal_handlers() {
   // A closed pipe and the file-size limit are errors of the write.
   handle(SIGPIPE, SIG_IGN, 0);
   handle(SIGXFSZ, SIG_IGN, 0);
+}
+
+void install_terminal_handlers() {
   for (int number : kDeadlySignals) {
     handle_unless_ignored(number, on_deadly_signal, SA_RESETHAND | SA_NODEFER);
   }

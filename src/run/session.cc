@@ -99,6 +99,9 @@ class Session : public RunHost {
 void Session::set_up_terminal() {
   // A job in the background leaves the terminal's modes and keys alone.
   bool have_terminal = terminal_.open_controlling() && terminal_.in_foreground();
+  // The handlers come before the terminal is taken over, so that a signal
+  // meanwhile still finds the way to put it back.
+  if (have_terminal || console_mode_) host::install_terminal_handlers();
   if (have_terminal && !terminal_.take_keys()) {
     if (console_mode_) startup_failure("Error during run-time initialization");
     have_terminal = false;
@@ -136,9 +139,7 @@ void Session::set_up() {
   // break.
   out_.give_up_on_break(host::KeyEvents::break_fd());
   input_console_ = host::Terminal::is_terminal(0);
-  // The handlers come first, so that a signal while the terminal is being
-  // taken over still finds the way to put it back.
-  host::install_signal_handlers();
+  host::install_request_handlers();
   set_up_terminal();
   fs_ = std::make_unique<host::PosixFileSystem>(keys_.attention_fd(), host::KeyEvents::break_fd());
   fs_->set_before_wait([this] { out_.flush(); });
