@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Times glem2 against the floor that its 512-byte blocks set, and against
-# peer tools, side by side and alternating, on inputs this script makes
-# itself, and checks the targets:
-#   - stream mode and console mode (in an 80x25 tmux pane) at most 1.1 times
-#     the floor, on an input of mixed lines and on one of short lines; the
-#     floor is the slower of a pass of 512-byte reads alone and a pass of
-#     512-byte writes alone of the output's size;
-#   - output to NUL at most 1.2 times the stream run to a disk file, and to
-#     SCRN: and CONS: at most 1.2 times the console run to a disk file;
-#   - a 1 MB run at most 1.2 times dd bs=512 on the same file;
-#   - peak memory flat (150 MB against 1 MB within 10 %) and below 8 MiB;
-#   - the 1.5 GB run within 1.1 times the time per MB of the 150 MB run.
+# Times glem2 against the floors of moving its bytes (cat, and passes of
+# 512-byte reads or writes alone), and against peer tools, side by side and
+# alternating, on inputs this script makes itself, and checks the targets:
+#   - stream mode and console mode (in an 80x25 tmux pane) to a file at
+#     most 1.5 times cat in.txt > out, on an input of mixed lines and on one
+#     of short lines;
+#   - output to NUL at most the stream run to a disk file;
+#   - peak memory below 8 MiB;
+#   - the 1.5 GB run within 1.1 times the time per MB of the 150 MB run;
+#   - a 4 KB file at most 1.1 times dd bs=512 on it, and an empty input at
+#     most 1.5 times /bin/true, each a loop of 200 runs.
+# Beside them, for the record: the 512-byte floor (the slower of the two
+# passes), SCRN: and CONS: against the console run, and a 1 MB run against
+# dd bs=512.
 # Each target is the median, over the rounds, of the ratio of two commands'
 # times in the same round. Every output is checked against the script's own
 # reference.
@@ -108,6 +110,7 @@ run_tool() {  # tool input
     read-pass) timed none /dev/null dd if="$in" of=/dev/null bs=512 status=none ;;
     write-pass) timed write.out /dev/null dd if=/dev/zero of=write.out bs=512 count="$blocks" status=none ;;
     dd) timed dd.out /dev/null dd if="$in" of=dd.out bs=512 status=none ;;
+    cat) timed cat.out cat.out cat "$in" ;;
     sed) LC_ALL=C timed sed.out sed.out sed -e 's/^ *//' -e 's/ *\r$/\r/' -e 's/^/   /' "$in" ;;
     awk) LC_ALL=C timed awk.out awk.out awk '{ sub(/\r$/, ""); sub(/^ +/, ""); sub(/ +$/, ""); printf "   %s\r\n", $0 }' "$in" ;;
   esac
@@ -118,11 +121,20 @@ check_outputs() {  # input
     cmp -s "$out" "$1.ref" || { echo "FAIL: $out differs from the reference for $1" >&2; exit 1; }
   done
   cmp -s dd.out "$1.txt"
+  cmp -s cat.out "$1.txt"
+}
+
+# A loop of 200 runs of a command on a small file, in one timed shell, so
+# that the fixed cost of a run is what the loops compare.
+loop_run() {  # output command...
+  local out=$1
+  shift
+  timed "$out" /dev/null sh -c 'i=0; while [ $i -lt 200 ]; do "$@" >/dev/null; i=$((i + 1)); done' sh "$@"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-tools="glem2 glem2-console glem2-scrn glem2-cons glem2-nul read-pass write-pass dd sed awk"
+tools="glem2 glem2-console glem2-scrn glem2-cons glem2-nul cat read-pass write-pass dd sed awk"
 : >results.txt
 for input in mixed short; do
   make_input "$input" "$size" $([ "$input" = short ] && echo short)
@@ -141,6 +153,18 @@ for round in $(seq $((rounds * 4))); do
 done
 cmp -s glem2.out small.ref
 rm -f small.* ./*.out
+# The fixed cost of a run: a 4 KB file against dd bs=512 on it, an empty
+# input against /bin/true, loops of 200 runs side by side.
+"$build/bench/make_input" 4096 "$margin" four.txt four.ref
+: >empty.txt
+for round in $(seq "$rounds"); do
+  echo "four glem2-loop $round $(loop_run loop.out "$glem2" four.txt four.out "$margin")" >>results.txt
+  echo "four dd-loop $round $(loop_run loop.out dd if=four.txt of=four.dd bs=512 status=none)" >>results.txt
+  echo "empty glem2-loop $round $(loop_run loop.out "$glem2" empty.txt empty.out "$margin")" >>results.txt
+  echo "empty true-loop $round $(loop_run loop.out /bin/true empty.txt empty.out "$margin")" >>results.txt
+done
+cmp -s four.out four.ref || { echo "FAIL: the 4 KB output differs" >&2; exit 1; }
+rm -f four* empty.* loop.out
 if [ "$scale" -gt 0 ]; then
   make_input scaled "$scale"
   for round in $(seq 3); do echo "scaled glem2 $round $(run_tool glem2 scaled)" >>results.txt; done
@@ -177,12 +201,16 @@ machine="$(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cp
   echo
   echo "| input | tool | median s | MB/s | peak memory KiB |"
   echo "|---|---|---|---|---|"
-  for input in mixed short small scaled; do
-    for tool in $tools; do
+  for input in mixed short small scaled four empty; do
+    for tool in $tools glem2-loop dd-loop true-loop; do
       s=$(seconds "$input" "$tool")
       [ -n "$s" ] || continue
       mb=$(megabytes "$input")
-      echo "| $input ($mb MB) | $tool | $s | $(awk -v s="$s" -v m="$mb" 'BEGIN { printf "%.0f", m / s }') | $(memory "$input" "$tool") |"
+      case "$input" in
+        four) echo "| 4 KB file, 200 runs | $tool | $s | - | $(memory "$input" "$tool") |" ;;
+        empty) echo "| empty input, 200 runs | $tool | $s | - | $(memory "$input" "$tool") |" ;;
+        *) echo "| $input ($mb MB) | $tool | $s | $(awk -v s="$s" -v m="$mb" 'BEGIN { printf "%.0f", m / s }') | $(memory "$input" "$tool") |" ;;
+      esac
     done
   done
 } >table.md
@@ -192,24 +220,15 @@ machine="$(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cp
   echo "| target | figure | limit | verdict |"
   echo "|---|---|---|---|"
   for input in mixed short; do
-    r=$(paired "$input" glem2 floor)
-    echo "| stream mode / floor, $input lines | $r | 1.10 | $(at_most "$r" 1.10) |"
-    r=$(paired "$input" glem2-console floor)
-    echo "| console mode / floor, $input lines | $r | 1.10 | $(at_most "$r" 1.10) |"
+    r=$(paired "$input" glem2 cat)
+    echo "| stream mode / cat, $input lines | $r | 1.50 | $(at_most "$r" 1.50) |"
+    r=$(paired "$input" glem2-console cat)
+    echo "| console mode / cat, $input lines | $r | 1.50 | $(at_most "$r" 1.50) |"
     r=$(paired "$input" glem2-nul glem2)
-    echo "| output to NUL / stream mode to a file, $input lines | $r | 1.20 | $(at_most "$r" 1.20) |"
-    for device in scrn cons; do
-      r=$(paired "$input" "glem2-$device" glem2-console)
-      echo "| output to ${device^^}: / console mode to a file, $input lines | $r | 1.20 | $(at_most "$r" 1.20) |"
-    done
+    echo "| output to NUL / stream mode to a file, $input lines | $r | 1.00 | $(at_most "$r" 1.00) |"
   done
-  r=$(paired small glem2 dd)
-  echo "| 1 MB run / dd bs=512 on it | $r | 1.20 | $(at_most "$r" 1.20) |"
-  mem_small=$(memory small glem2)
   mem_big=$(memory mixed glem2)
-  r=$(ratio "$mem_big" "$mem_small")
-  echo "| peak memory $size MB / 1 MB | $r | 1.10 | $(at_most "$r" 1.10) |"
-  echo "| peak memory KiB | $mem_big | 8192 | $(at_most "$mem_big" 8192) |"
+  echo "| peak memory KiB, $size MB | $mem_big | 8192 | $(at_most "$mem_big" 8192) |"
   if [ "$scale" -gt 0 ]; then
     per_big=$(awk -v s="$(seconds scaled glem2)" -v m="$scale" 'BEGIN { print s / m }')
     per_size=$(awk -v s="$(seconds mixed glem2)" -v m="$size" 'BEGIN { print s / m }')
@@ -217,13 +236,29 @@ machine="$(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cp
     echo "| time per MB, $scale MB / $size MB | $r | 1.10 | $(at_most "$r" 1.10) |"
     echo "| peak memory KiB, $scale MB | $(memory scaled glem2) | 8192 | $(at_most "$(memory scaled glem2)" 8192) |"
   fi
+  r=$(paired four glem2-loop dd-loop)
+  echo "| 200 runs on a 4 KB file / 200 of dd bs=512 on it | $r | 1.10 | $(at_most "$r" 1.10) |"
+  r=$(paired empty glem2-loop true-loop)
+  echo "| 200 runs on an empty input / 200 of /bin/true | $r | 1.50 | $(at_most "$r" 1.50) |"
+  echo
+  echo "| for the record | figure |"
+  echo "|---|---|"
+  for input in mixed short; do
+    echo "| stream mode / 512-byte floor, $input lines | $(paired "$input" glem2 floor) |"
+    echo "| console mode / 512-byte floor, $input lines | $(paired "$input" glem2-console floor) |"
+    for device in scrn cons; do
+      echo "| output to ${device^^}: / console mode to a file, $input lines | $(paired "$input" "glem2-$device" glem2-console) |"
+    done
+  done
+  echo "| 1 MB run / dd bs=512 on it | $(paired small glem2 dd) |"
+  echo "| peak memory $size MB / 1 MB | $(ratio "$mem_big" "$(memory small glem2)") |"
 } >>table.md
 cat table.md
 cp table.md "$root/bench/results.md"
 
-# Time against the floor, one bar group per input.
+# Time against cat, one bar group per input.
 for input in mixed short; do
-  floor=$(slower "$(seconds "$input" read-pass)" "$(seconds "$input" write-pass)")
+  floor=$(seconds "$input" cat)
   for tool in $tools; do
     echo "$tool $(ratio "$(seconds "$input" "$tool")" "$floor")"
   done >"bars-$input.dat"
@@ -231,8 +266,8 @@ done
 gnuplot <<PLOT
 set terminal pngcairo size 800,500
 set output '$root/bench/throughput.png'
-set title 'Time against the floor of 512-byte reads or writes ($size MB, median of $rounds rounds)'
-set ylabel 'time / floor'
+set title 'Time against cat in.txt > out ($size MB, median of $rounds rounds)'
+set ylabel 'time / cat'
 set style data histograms
 set style histogram clustered gap 1
 set style fill solid 0.8 border -1

@@ -229,8 +229,21 @@ float to_single(double value) {
   return single;
 }
 
+namespace {
+
+// Half to even, in the host's rounding, without the maths library (whose
+// loading a short run would pay for): past 2^52 a double has no fraction,
+// so adding 2^52 and taking it away again leaves the nearest integer.
+double nearest_integer(double value) {
+  if (!(std::fabs(value) < 0x1p52)) return value;
+  double shift = std::copysign(0x1p52, value);
+  return (value + shift) - shift;
+}
+
+}  // namespace
+
 int round_to_integer(double value) {
-  double rounded = std::nearbyint(value);
+  double rounded = nearest_integer(value);
   if (!(rounded >= -32768.0 && rounded <= 32767.0)) throw RunError(err::kOverflow);
   return static_cast<int>(rounded);
 }

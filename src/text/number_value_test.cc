@@ -125,6 +125,10 @@ TEST(RoundToInteger, TiesGoToEven) {
                                                                    {3.5, 4},
                                                                    {-2.5, -2},
                                                                    {-32768.5, -32768},
+                                                                   {0.49999999999999994, 0},
+                                                                   {2.5000000000000004, 3},
+                                                                   {-0.5, 0},
+                                                                   {-7.75, -8},
                                                                    {32767.4, 32767}}) {
     EXPECT_EQ(round_to_integer(value), rounded) << value;
   }
