@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/byte_copy.h"
+
 namespace glem2::host {
 
 // A destination for bytes, such as standard output. A sink with a buffer
@@ -18,7 +20,7 @@ class ByteSink {
       // An empty text may have no bytes to point at, and a sink without a
       // window no window.
       if (bytes.empty()) return;
-      std::memcpy(at_, bytes.data(), bytes.size());
+      copy_bytes(at_, bytes.data(), bytes.size());
       at_ += bytes.size();
       room_ -= bytes.size();
       return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/byte_copy.h"
 #include "base/run_error.h"
 #include "screen/screens.h"
 
@@ -35,7 +36,7 @@ void LineEffects::keep(Kind kind, std::string_view raw) {
   }
   Header header{static_cast<std::uint32_t>(raw.size()), kind};
   std::memcpy(bytes_.get() + kept_, &header, sizeof header);
-  if (!raw.empty()) std::memcpy(bytes_.get() + kept_ + sizeof header, raw.data(), raw.size());
+  copy_bytes(bytes_.get() + kept_ + sizeof header, raw.data(), raw.size());
   kept_ = need;
   // Too much kept: the writer is waited for, which shows it all.
   if (kept_ - from_ >= kMostBytes) catch_up();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/ascii.h"
+#include "base/byte_copy.h"
 #include "base/run_error.h"
 #include "text/host_errors.h"
 
@@ -299,9 +300,9 @@ void LineWriter::write_margin_line(int number, int count, std::string_view text,
   if (is_plain_disk(file) && n + text.size() + 2 <= file.buffer.size() - file.fill) {
     // The whole line fits the block, so no block write can fall inside.
     char* to = file.buffer.data() + file.fill;
-    std::memset(to, ' ', n);
+    fill_spaces(to, n);
     to += n;
-    std::memcpy(to, text.data(), text.size());
+    copy_bytes(to, text.data(), text.size());
     to += text.size();
     *to++ = '\r';
     *to++ = '\n';
