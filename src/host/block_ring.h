@@ -20,7 +20,9 @@ class BlockRing {
  public:
   // A block's length, and the failure that came with it, if one did.
   using Block = Transfer;
-  static constexpr std::uint64_t kSlots = 128;
+  // 256 KiB of 512-byte blocks: batches large enough that the calls and
+  // the wake-ups are few, a ring small enough to stay in a core's cache.
+  static constexpr std::uint64_t kSlots = 512;
 
   // consumer_wakes_at: how many blocks must wait before a sleeping consumer
   // is woken (1 for a consumer that wants each block as it comes).

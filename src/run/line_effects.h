@@ -62,8 +62,9 @@ class LineEffects {
     std::uint64_t blocks;  // handed over when its effects happened
     std::size_t at;        // where its first effect starts in the buffer
   };
-  // Beyond this the run waits for the writer rather than keep more.
-  static constexpr std::size_t kMostBytes = 256 * 1024;
+  // Beyond this the run waits for the writer rather than keep more: well
+  // above what a writer one full ring behind leaves kept.
+  static constexpr std::size_t kMostBytes = 1024 * 1024;
 
   void follow_slow();
   void show_now(std::string_view raw, bool plain);
