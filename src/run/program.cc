@@ -24,6 +24,9 @@ void file_checkpoint(LineEffects& effects) {
   RunState& st = run.state;
   // Nothing else waits while the output is written behind the run.
   if (run.reader.worth_writing_behind(kInputFile)) run.writer.allow_late_writes();
+  // The margin stays as it is for the run: which lengths are over is known
+  // once.
+  const std::size_t first_over = first_over_length(st.settings.margin);
   for (;;) {
     file_checkpoint(effects);
     st.raw_line = run.reader.read_line(kInputFile, st.raw_storage);
@@ -36,7 +39,7 @@ void file_checkpoint(LineEffects& effects) {
     file_checkpoint(effects);
     if (st.warned == 0.0f) {
       file_checkpoint(effects);
-      if (over_length(clean.size(), st.settings.margin)) {
+      if (clean.size() >= first_over) {
         st.warned = 1.0f;
         effects.show_length_warning();
       }

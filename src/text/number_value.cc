@@ -253,4 +253,22 @@ bool over_length(std::size_t length, float margin) {
   return sum > 80.0L;
 }
 
+// The rounded sum never falls as the length grows, so the lengths that are
+// over lie above one bound, which halving the range finds. No line is as
+// long as the range's end.
+std::size_t first_over_length(float margin) {
+  constexpr std::size_t kPastEveryLine = 65536;
+  std::size_t low = 0;
+  std::size_t high = kPastEveryLine;
+  while (low < high) {
+    std::size_t middle = low + (high - low) / 2;
+    if (over_length(middle, margin)) {
+      high = middle;
+    } else {
+      low = middle + 1;
+    }
+  }
+  return low;
+}
+
 }  // namespace glem2

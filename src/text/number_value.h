@@ -19,5 +19,8 @@ int round_to_integer(double value);
 // Whether a clean line of this length with this margin is over the 80
 // columns; the sum is formed in extended precision.
 bool over_length(std::size_t length, float margin);
+// The shortest length that over_length holds for with this margin, so that
+// a run looks it up once; 65536, longer than any line, when none is.
+std::size_t first_over_length(float margin);
 
 }  // namespace glem2

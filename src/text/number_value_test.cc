@@ -45,6 +45,12 @@ TEST_P(MarginTable, GivesValueSpacesAndWarning) {
     EXPECT_EQ(spaces_for(round_to_integer(margin)), c.spaces) << c.text;
   }
   EXPECT_EQ(shortest_warning(margin), c.warns_at) << c.text;
+  std::size_t first = first_over_length(margin);
+  if (c.warns_at < 0) {
+    EXPECT_GT(first, 32767u) << c.text << ": longer than any line";
+  } else {
+    EXPECT_EQ(first, static_cast<std::size_t>(c.warns_at)) << c.text;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
