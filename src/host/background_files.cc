@@ -10,12 +10,23 @@ BackgroundFiles::~BackgroundFiles() {
   ahead_.clear();
 }
 
+namespace {
+
+// A long file keeps many blocks in flight each way; a short one a few,
+// whose pages are soon taken.
+constexpr std::uint64_t kLongFile = 8 * 1024 * 1024;
+
+}  // namespace
+
 Opened BackgroundFiles::open_read(const std::string& path) {
   Opened opened = inner_.open_read(path);
-  if (opened.handle >= 0 && inner_.is_ordinary_file(opened.handle) &&
-      worth_a_thread(inner_.file_size(opened.handle))) {
-    ahead_.emplace(opened.handle, nullptr);
-  }
+  if (opened.handle < 0 || !inner_.is_ordinary_file(opened.handle)) return opened;
+  std::optional<std::uint64_t> size = inner_.file_size(opened.handle);
+  if (!worth_a_thread(size)) return opened;
+  std::uint64_t slots =
+      size.value_or(kLongFile) >= kLongFile ? BlockRing::kManySlots : BlockRing::kFewSlots;
+  ahead_.emplace(opened.handle, Ahead{nullptr, slots});
+  if (slots > behind_slots_) behind_slots_ = slots;
   return opened;
 }
 
@@ -24,20 +35,20 @@ Opened BackgroundFiles::open_read(const std::string& path) {
 ReadAhead* BackgroundFiles::read_ahead(int handle, std::size_t size) {
   auto found = ahead_.find(handle);
   if (found == ahead_.end()) return nullptr;
-  if (!found->second && size > 1) {
+  if (!found->second.reader && size > 1) {
     FileSystem& inner = inner_;
     auto reader = [&inner, handle](char* bytes, std::size_t count) {
       return inner.read(handle, bytes, count);
     };
     try {
-      found->second = std::make_unique<ReadAhead>(reader, size);
+      found->second.reader = std::make_unique<ReadAhead>(reader, size, found->second.slots);
     } catch (const std::system_error&) {
       // No thread to be had: the run reads the file itself.
       ahead_.erase(found);
       return nullptr;
     }
   }
-  ReadAhead* ahead = found->second.get();
+  ReadAhead* ahead = found->second.reader.get();
   return ahead != nullptr && ahead->block_size() == size ? ahead : nullptr;
 }
 
@@ -58,7 +69,8 @@ WriteBehind* BackgroundFiles::write_behind(int handle, std::size_t size) {
       return inner.write(handle, from, count);
     };
     try {
-      found = behind_.emplace(handle, std::make_unique<WriteBehind>(size, writer)).first;
+      found =
+          behind_.emplace(handle, std::make_unique<WriteBehind>(size, writer, behind_slots_)).first;
     } catch (const std::system_error&) {
       return nullptr;  // no thread to be had: the run writes the file itself
     }

@@ -65,8 +65,14 @@ class BackgroundFiles : public FileSystem, public LateWriter {
 
   FileSystem& inner_;
   // The ordinary files opened for reading, with their read-ahead once the
-  // first read has fixed the size of the blocks.
-  std::map<int, std::unique_ptr<ReadAhead>> ahead_;
+  // first read has fixed the size of the blocks, and the slots of its ring.
+  struct Ahead {
+    std::unique_ptr<ReadAhead> reader;
+    std::uint64_t slots;
+  };
+  std::map<int, Ahead> ahead_;
+  // The slots of a ring that writes behind: many once a long file is read.
+  std::uint64_t behind_slots_ = BlockRing::kFewSlots;
   // The ordinary files written behind the run, from their first late block.
   std::map<int, std::unique_ptr<WriteBehind>> behind_;
   int last_behind_handle_ = -1;  // the one the run writes, looked up once

@@ -4,11 +4,12 @@
 
 namespace glem2::host {
 
-BlockRing::BlockRing(std::size_t block_size, std::uint64_t consumer_wakes_at)
+BlockRing::BlockRing(std::size_t block_size, std::uint64_t slots, std::uint64_t consumer_wakes_at)
     : block_size_(block_size),
+      slots_(slots),
       consumer_wakes_at_(consumer_wakes_at),
-      bytes_(new char[kSlots * block_size]),
-      blocks_(new Block[kSlots]) {}
+      bytes_(new char[slots * block_size]),
+      blocks_(new Block[slots]) {}
 
 void BlockRing::wake() {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -17,13 +18,13 @@ void BlockRing::wake() {
 
 bool BlockRing::wait_for_room() {
   std::uint64_t put = put_.load(std::memory_order_relaxed);
-  if (put - seen_taken_ < kSlots) return !closed_.load(std::memory_order_relaxed);
+  if (put - seen_taken_ < slots_) return !closed_.load(std::memory_order_relaxed);
   seen_taken_ = taken_.load();
-  if (put - seen_taken_ < kSlots) return !closed_.load();
+  if (put - seen_taken_ < slots_) return !closed_.load();
   std::unique_lock<std::mutex> lock(mutex_);
-  wake_producer_at_.store(put - kSlots / 2);
+  wake_producer_at_.store(put - slots_ / 2);
   producer_waiting_.store(true);
-  changed_.wait(lock, [&] { return closed_.load() || put - taken_.load() <= kSlots / 2; });
+  changed_.wait(lock, [&] { return closed_.load() || put - taken_.load() <= slots_ / 2; });
   producer_waiting_.store(false);
   seen_taken_ = taken_.load();
   return !closed_.load();
@@ -31,7 +32,7 @@ bool BlockRing::wait_for_room() {
 
 void BlockRing::put(Block block) {
   std::uint64_t put = put_.load(std::memory_order_relaxed);
-  blocks_[put % kSlots] = block;
+  blocks_[slot_of(put)] = block;
   publish(put + 1);
 }
 
@@ -45,8 +46,8 @@ void BlockRing::publish(std::uint64_t put) {
 
 std::size_t BlockRing::contiguous_room() const {
   std::uint64_t put = put_.load(std::memory_order_relaxed);
-  std::uint64_t free = kSlots - (put - seen_taken_);
-  return static_cast<std::size_t>(std::min(free, kSlots - put % kSlots));
+  std::uint64_t free = slots_ - (put - seen_taken_);
+  return static_cast<std::size_t>(std::min(free, slots_ - slot_of(put)));
 }
 
 void BlockRing::put_bytes(std::size_t count) {
@@ -54,7 +55,7 @@ void BlockRing::put_bytes(std::size_t count) {
   std::uint64_t blocks = 0;
   for (; count != 0; ++blocks) {
     std::size_t size = std::min(count, block_size_);
-    blocks_[(put + blocks) % kSlots] = Block{size, Cause::kNone};
+    blocks_[slot_of(put + blocks)] = Block{size, Cause::kNone};
     count -= size;
   }
   publish(put + blocks);
@@ -90,10 +91,10 @@ bool BlockRing::wait_for_block() {
 
 BlockRing::Run BlockRing::front_run() const {
   std::uint64_t taken = taken_.load(std::memory_order_relaxed);
-  std::uint64_t most = std::min(seen_put_ - taken, kSlots - taken % kSlots);
+  std::uint64_t most = std::min(seen_put_ - taken, slots_ - slot_of(taken));
   Run run;
   while (run.blocks < most) {
-    std::size_t count = blocks_[(taken + run.blocks) % kSlots].count;
+    std::size_t count = blocks_[slot_of(taken + run.blocks)].count;
     ++run.blocks;
     run.bytes += count;
     if (count != block_size_) break;

@@ -20,17 +20,23 @@ class BlockRing {
  public:
   // A block's length, and the failure that came with it, if one did.
   using Block = Transfer;
-  // 256 KiB of 512-byte blocks: batches large enough that the calls and
-  // the wake-ups are few, a ring small enough to stay in a core's cache.
-  static constexpr std::uint64_t kSlots = 512;
+  // A ring for a short file: a few pages to take, and no more blocks in
+  // flight than the file has.
+  static constexpr std::uint64_t kFewSlots = 128;
+  // 256 KiB of 512-byte blocks for a long one: batches large enough that
+  // the calls and the wake-ups are few, a ring small enough to stay in a
+  // core's cache.
+  static constexpr std::uint64_t kManySlots = 512;
 
-  // consumer_wakes_at: how many blocks must wait before a sleeping consumer
-  // is woken (1 for a consumer that wants each block as it comes).
-  BlockRing(std::size_t block_size, std::uint64_t consumer_wakes_at);
+  // slots: a power of two. consumer_wakes_at: how many blocks must wait
+  // before a sleeping consumer is woken (1 for a consumer that wants each
+  // block as it comes).
+  BlockRing(std::size_t block_size, std::uint64_t slots, std::uint64_t consumer_wakes_at);
   BlockRing(const BlockRing&) = delete;
   BlockRing& operator=(const BlockRing&) = delete;
 
   std::size_t block_size() const { return block_size_; }
+  std::uint64_t slots() const { return slots_; }
 
   // The producer's side. Waits for a free slot, sleeping when the ring is
   // full until half of it is free; false once the ring is closed.
@@ -53,7 +59,7 @@ class BlockRing {
   // and every block put has been taken.
   bool wait_for_block();
   const char* front_bytes() const { return slot_bytes(taken_.load(std::memory_order_relaxed)); }
-  Block front() const { return blocks_[taken_.load(std::memory_order_relaxed) % kSlots]; }
+  Block front() const { return blocks_[slot_of(taken_.load(std::memory_order_relaxed))]; }
   // The blocks from the front on that lie one after the other, every one
   // full but the last, so that their bytes go out in one transfer from
   // front_bytes(); at least one block once wait_for_block has said so.
@@ -71,14 +77,16 @@ class BlockRing {
   void close();
 
  private:
+  std::uint64_t slot_of(std::uint64_t count) const { return count & (slots_ - 1); }
   char* slot_bytes(std::uint64_t count) const {
-    return bytes_.get() + (count % kSlots) * block_size_;
+    return bytes_.get() + slot_of(count) * block_size_;
   }
   void wake();
   // The blocks up to put are there for the consumer to take.
   void publish(std::uint64_t put);
 
   std::size_t block_size_;
+  std::uint64_t slots_;
   std::uint64_t consumer_wakes_at_;
   std::unique_ptr<char[]> bytes_;
   std::unique_ptr<Block[]> blocks_;

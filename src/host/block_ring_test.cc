@@ -30,8 +30,9 @@ TEST(BlockRing, StressBlocksComeInOrderWhateverTheSpeedsAndTheEnd) {
   std::mt19937 random(2024);
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE(round);
-    std::uint64_t wakes_at = round % 2 ? 1 : BlockRing::kSlots / 2;
-    BlockRing ring(64, wakes_at);
+    std::uint64_t slots = round % 4 < 2 ? BlockRing::kFewSlots : BlockRing::kManySlots;
+    std::uint64_t wakes_at = round % 2 ? 1 : slots / 2;
+    BlockRing ring(64, slots, wakes_at);
     std::uint64_t blocks = 1 + random() % 2000;
     int ending = round % 3;
     std::uint64_t consumer_stops_at = ending == 2 ? blocks / 2 : blocks + 1;
@@ -73,7 +74,7 @@ TEST(BlockRing, StressBlocksComeInOrderWhateverTheSpeedsAndTheEnd) {
 }
 
 TEST(BlockRing, AConsumerThatWaitsForHalfARingIsWokenByAWaitingProducer) {
-  BlockRing ring(8, BlockRing::kSlots / 2);
+  BlockRing ring(8, BlockRing::kFewSlots, BlockRing::kFewSlots / 2);
   std::uint64_t taken = 0;
   std::thread consumer([&] {
     while (ring.wait_for_block()) {

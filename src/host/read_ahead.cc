@@ -10,8 +10,8 @@
 namespace glem2::host {
 
 // The run wants each block as soon as it has been read.
-ReadAhead::ReadAhead(Reader reader, std::size_t block_size)
-    : reader_(std::move(reader)), ring_(block_size, 1), thread_([this] { produce(); }) {}
+ReadAhead::ReadAhead(Reader reader, std::size_t block_size, std::uint64_t slots)
+    : reader_(std::move(reader)), ring_(block_size, slots, 1), thread_([this] { produce(); }) {}
 
 ReadAhead::~ReadAhead() {
   ring_.close();

@@ -21,7 +21,8 @@ class ReadAhead {
   using Block = Transfer;
   // Reads up to size bytes, as one read call of the run would.
   using Reader = std::function<Block(char* bytes, std::size_t size)>;
-  ReadAhead(Reader reader, std::size_t block_size);
+  // slots: the blocks the ring holds, a power of two.
+  ReadAhead(Reader reader, std::size_t block_size, std::uint64_t slots = BlockRing::kFewSlots);
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;

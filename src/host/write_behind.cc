@@ -8,9 +8,9 @@ namespace glem2::host {
 
 // The writing thread wakes once half the ring waits, or when the run waits
 // for it.
-WriteBehind::WriteBehind(std::size_t block_size, Writer writer)
+WriteBehind::WriteBehind(std::size_t block_size, Writer writer, std::uint64_t slots)
     : writer_(std::move(writer)),
-      ring_(block_size, BlockRing::kSlots / 2),
+      ring_(block_size, slots, slots / 2),
       thread_([this] { consume(); }) {}
 
 WriteBehind::~WriteBehind() {

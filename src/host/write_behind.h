@@ -26,7 +26,8 @@ class WriteBehind {
   // would.
   using Writer = std::function<Result(const char* bytes, std::size_t size)>;
 
-  WriteBehind(std::size_t block_size, Writer writer);
+  // slots: the blocks the ring holds, a power of two.
+  WriteBehind(std::size_t block_size, Writer writer, std::uint64_t slots = BlockRing::kFewSlots);
   // Writes what was handed over and not yet written, then stops.
   ~WriteBehind();
   WriteBehind(const WriteBehind&) = delete;

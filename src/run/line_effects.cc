@@ -73,13 +73,14 @@ void LineEffects::apply_through(std::uint64_t blocks) {
   cut_short_ = false;
   if (first_group_ == groups_.size()) {
     forget_kept();
-  } else if (from_ >= kMostBytes && from_ * 2 >= kept_) {
+  } else if (from_ >= kCompactFrom && from_ * 2 >= kept_) {
     compact();
   }
 }
 
 // A writer that stays behind never lets the buffer empty: what has been
-// applied goes once it is half of the buffer.
+// applied goes once it is half of the buffer, so that the buffer stays
+// about twice what the writer leaves kept, and its pages few.
 void LineEffects::compact() {
   std::memmove(bytes_.get(), bytes_.get() + from_, kept_ - from_);
   groups_.erase(groups_.begin(), groups_.begin() + static_cast<std::ptrdiff_t>(first_group_));

@@ -65,6 +65,8 @@ class LineEffects {
   // Beyond this the run waits for the writer rather than keep more: well
   // above what a writer one full ring behind leaves kept.
   static constexpr std::size_t kMostBytes = 1024 * 1024;
+  // What has been shown is dropped from the buffer once it is this much.
+  static constexpr std::size_t kCompactFrom = 64 * 1024;
 
   void follow_slow();
   void show_now(std::string_view raw, bool plain);
