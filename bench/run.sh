@@ -273,6 +273,7 @@ set style histogram clustered gap 1
 set style fill solid 0.8 border -1
 set xtics rotate by -30
 set logscale y
+set yrange [0.5:*]
 set grid ytics
 set key top left
 plot 'bars-mixed.dat' using 2:xtic(1) title 'mixed lines', 'bars-short.dat' using 2 title 'short lines'
