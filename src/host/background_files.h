@@ -11,8 +11,9 @@
 namespace glem2::host {
 
 // A file system over another, whose ordinary files are read ahead and
-// written behind the run on threads of their own: an ordinary file opened
-// for reading is read ahead, block by block, from its first read on; an
+// written behind the run on threads of their own: an ordinary file longer
+// than kWorthAThread opened for reading is read ahead, many blocks to a
+// read, from its first read on; an
 // ordinary file being written takes its blocks behind the run when handed
 // over. Every other call goes straight through. The threads call only the
 // reads and writes of their own handle on the file system below.
@@ -41,9 +42,6 @@ class BackgroundFiles : public FileSystem, public LateWriter {
   }
   bool is_ordinary_file(int handle) override { return inner_.is_ordinary_file(handle); }
   std::optional<std::uint64_t> file_size(int handle) override { return inner_.file_size(handle); }
-  // Whether the file of the handle is read ahead on a thread of its own:
-  // an ordinary file longer than kWorthAThread.
-  bool reads_ahead(int handle) const { return ahead_.count(handle) != 0; }
   Cause truncate(int handle) override { return inner_.truncate(handle); }
   Cause close(int handle) override;
   bool is_char_device(int handle) override { return inner_.is_char_device(handle); }

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/background_files.h"
@@ -53,16 +56,35 @@ TEST(PosixFileSystem, OpensAndClosesBesideAThreadThatReadsAhead) {
   EXPECT_TRUE(got == content);
 }
 
-// A file that a few reads take whole gets no thread to read it ahead.
+// The host's side of the reads: how much each read asked for.
+class AskedSizes : public PosixFileSystem {
+ public:
+  Transfer read(int handle, char* bytes, std::size_t size) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    largest_ = std::max(largest_, size);
+    return PosixFileSystem::read(handle, bytes, size);
+  }
+  std::size_t largest() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(largest_, 0);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::size_t largest_ = 0;
+};
+
+// A file that a few reads take whole gets no thread to read it ahead: its
+// reads are the run's own, a block each; a longer one is read ahead, many
+// blocks to a read.
 TEST(PosixFileSystem, OnlyALongFileIsReadAhead) {
   std::string small(kWorthAThread, 'a');
   std::string large(kWorthAThread + 1, 'b');
-  PosixFileSystem posix;
+  AskedSizes posix;
   BackgroundFiles files(posix);
   for (const std::string* content : {&small, &large}) {
     std::string path = temporary_file(*content);
     Opened read = files.open_read(path);
-    EXPECT_EQ(files.reads_ahead(read.handle), content == &large);
     std::string got;
     char block[512];
     for (Transfer taken; (taken = files.read(read.handle, block, sizeof block)).count != 0;) {
@@ -70,6 +92,7 @@ TEST(PosixFileSystem, OnlyALongFileIsReadAhead) {
     }
     EXPECT_TRUE(got == *content);
     files.close(read.handle);
+    EXPECT_EQ(posix.largest() > sizeof block, content == &large);
     ::unlink(path.c_str());
   }
 }
