@@ -22,6 +22,21 @@ void on_resize_signal(int) {
   KeyEvents::note_signal(attention::kResize);
 }
 
+// Raises the signal on this thread with its default action, unblocked;
+// the action it had goes to previous when one is given. Async-signal-safe.
+void raise_by_default(int number, struct sigaction* previous = nullptr) {
+  struct sigaction fallback;
+  std::memset(&fallback, 0, sizeof fallback);
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(number, &fallback, previous);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, number);
+  pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
+  std::raise(number);
+}
+
 // Ends the process by the signal's own default action, so that its parent
 // sees the status it expects, once the terminal is put back.
 void on_deadly_signal(int number) {
@@ -40,17 +55,8 @@ void on_stop_signal(int number) {
   int saved = errno;
   int continues = g_continues.load();
   give_back_terminal();
-  struct sigaction stop;
   struct sigaction mine;
-  std::memset(&stop, 0, sizeof stop);
-  stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
-  sigaction(number, &stop, &mine);
-  sigset_t just_this;
-  sigemptyset(&just_this);
-  sigaddset(&just_this, number);
-  pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
-  std::raise(number);
+  raise_by_default(number, &mine);
   sigaction(number, &mine, nullptr);
   if (g_continues == continues && take_terminal_again()) {
     KeyEvents::note_signal(attention::kResize);
@@ -98,16 +104,7 @@ constexpr int kDeadlySignals[] = {
 }  // namespace
 
 void end_by_signal(int number) {
-  struct sigaction fallback;
-  std::memset(&fallback, 0, sizeof fallback);
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(number, &fallback, nullptr);
-  sigset_t just_this;
-  sigemptyset(&just_this);
-  sigaddset(&just_this, number);
-  pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
-  std::raise(number);
+  raise_by_default(number);
   // A signal whose default does not end the process still ends it.
   ::_exit(128 + number);
 }
