@@ -48,17 +48,22 @@ FileKind kind_of(DeviceWord word) {
   throw RunError(err::kDeviceUnavailable);
 }
 
-// Opens the host path behind a port or printer.
-void open_port(OpenFile& file, FileKind port, OpenSteps& steps, DeviceAccess& access) {
-  std::string path = port_path(access, port);
-  // A port or printer that is a file gets its lines at its end.
-  host::Opened opened = file.mode == FileMode::kReading ? steps.fs().open_read(path)
-                                                        : open_for_writing(steps.fs(), path, true);
+// Opens the host path behind a device for the file, in the file's mode.
+void open_device_path(OpenFile& file, const std::string& path, bool append, OpenSteps& steps) {
+  host::Opened opened = file.mode == FileMode::kReading
+                            ? steps.fs().open_read(path)
+                            : open_for_writing(steps.fs(), path, append);
   if (opened.handle < 0) throw RunError(device_open_error(opened.cause));
   steps.refuse_if_open_already(opened.handle);
   file.handle = opened.handle;
   file.identity = steps.fs().handle_identity(opened.handle);
   file.has_identity = true;
+}
+
+// Opens the host path behind a port or printer.
+void open_port(OpenFile& file, FileKind port, OpenSteps& steps, DeviceAccess& access) {
+  // A port or printer that is a file gets its lines at its end.
+  open_device_path(file, port_path(access, port), true, steps);
 }
 
 // A port or printer may be open once.
@@ -241,16 +246,9 @@ std::unique_ptr<OpenFile> open_reserved(ReservedName name, const std::string& no
     default:
       break;
   }
-  bool append = name != ReservedName::kNul;
-  host::Opened opened = mode == FileMode::kReading ? steps.fs().open_read(path)
-                                                   : open_for_writing(steps.fs(), path, append);
-  if (opened.handle < 0) throw RunError(device_open_error(opened.cause));
-  steps.refuse_if_open_already(opened.handle);
-  file->handle = opened.handle;
-  file->identity = steps.fs().handle_identity(opened.handle);
-  file->has_identity = true;
-  if (steps.fs().set_raw(opened.handle) != host::Cause::kNone) {
-    steps.fs().close(opened.handle);
+  open_device_path(*file, path, name != ReservedName::kNul, steps);
+  if (steps.fs().set_raw(file->handle) != host::Cause::kNone) {
+    steps.fs().close(file->handle);
     throw RunError(err::kDeviceIoError);
   }
   // What goes to NUL goes nowhere; it needs no call to get there.
