@@ -189,8 +189,7 @@ void tell_of_line_feeds(RunContext& run) {
   run.host.err().flush();
 }
 
-void begin_the_end(RunContext& run) {
-  run.state.ending = true;
+void begin_the_end() {
   hold_breaks(true);
 }
 
@@ -212,7 +211,7 @@ void key_prompt(RunHost& host) {
 
 void end_after_report(RunContext& run, int status) {
   run.state.trap_state = TrapState::kHandling;
-  begin_the_end(run);
+  begin_the_end();
   int failed = close_all_reporting(run);
   if (status == 0) status = failed;
   RunHost& host = run.host;
@@ -225,7 +224,7 @@ void end_after_report(RunContext& run, int status) {
 }
 
 void fatal_report(RunContext& run, int number) {
-  begin_the_end(run);
+  begin_the_end();
   run.state.last_error = number;
   run.host.release_display();
   write_report(run, number, run.state.place);
@@ -233,7 +232,7 @@ void fatal_report(RunContext& run, int number) {
 }
 
 void carry_out_break(RunContext& run) {
-  begin_the_end(run);
+  begin_the_end();
   if (host::Keyboard* keyboard = run.host.keyboard()) keyboard->discard();
   run.state.last_error = kBreakCode;
   run.host.release_display();

@@ -29,7 +29,7 @@ std::string report_text(int number, int place);
 // From here on a break no longer raises, and the screen no longer follows
 // the blocks written behind: what they would still show comes after the
 // end.
-void begin_the_end(RunContext& run);
+void begin_the_end();
 
 // Carries out the break: "*Break*", then the end.
 [[noreturn]] void carry_out_break(RunContext& run);

@@ -55,7 +55,8 @@ void file_checkpoint(LineEffects& effects) {
   }
 }
 
-// Steps 2 to 11 and the usage screen; returns only after the usage screen.
+// The run up to the conversion, or the usage screen; returns only after the
+// usage screen.
 void main_sequence(RunContext& run, LineEffects& effects, const CommandWords& words) {
   RunState& st = run.state;
   file_checkpoint(effects);
@@ -117,7 +118,7 @@ void finish_path(RunContext& run) {
     note_failure(run, e);
     fatal_report(run, e.number());
   }
-  begin_the_end(run);
+  begin_the_end();
   int status = 0;
   if (st.trapped_error != 0 && st.trapped_error != err::kInputPastEnd) {
     // The finish screen looks the same for every error; the caller still

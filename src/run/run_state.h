@@ -34,7 +34,6 @@ struct RunState {
   // cleared the last error number.
   int trapped_error = 0;
   int place = 0;
-  bool ending = false;  // a report or a break has begun
   ArgumentSlots slots;
   ArgumentSlots typed_slots;  // the same words as typed, for a created file's spelling
   RunSettings settings;
