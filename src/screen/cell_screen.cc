@@ -65,9 +65,12 @@ void CellScreen::take_start_scroll() {
   grid_.scroll(ScrollKind::kWindow);
 }
 
+// Cells from the cursor on, within its row, and the cursor past them.
 // While the printer echo is on, the paper gets what the cells show: the
 // glyphs placed, blanks for a tab, CR LF for every line end.
-inline void CellScreen::shown(const std::uint8_t* codes, std::size_t count) {
+inline void CellScreen::put_at_cursor(const std::uint8_t* codes, std::size_t count) {
+  grid_.set_cells(row_, column_, codes, count);
+  column_ += static_cast<int>(count);
   if (!echoing() || count == 0) return;
   listener().echo(codes == nullptr ? blanks(count)
                                    : std::string_view(reinterpret_cast<const char*>(codes), count));
@@ -88,16 +91,12 @@ void CellScreen::line_end() {
 void CellScreen::place(std::uint8_t code) {
   take_start_scroll();
   if (column_ > width_) line_end();
-  grid_.set_cells(row_, column_, &code, 1);
-  shown(&code, 1);
-  ++column_;
+  put_at_cursor(&code, 1);
 }
 
 void CellScreen::place_run(std::string_view text) {
   take_start_scroll();
-  grid_.set_cells(row_, column_, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  shown(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-  column_ += static_cast<int>(text.size());
+  put_at_cursor(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
 void CellScreen::act(std::uint8_t code) {
@@ -113,9 +112,7 @@ void CellScreen::act(std::uint8_t code) {
         if (column_ > width_) line_end();
         int stop = column_ + kTabWidth - (column_ - 1) % kTabWidth;
         int end = std::min(stop, width_ + 1);
-        grid_.set_cells(row_, column_, nullptr, static_cast<std::size_t>(end - column_));
-        shown(nullptr, static_cast<std::size_t>(end - column_));
-        column_ = end;
+        put_at_cursor(nullptr, static_cast<std::size_t>(end - column_));
       } while ((column_ - 1) % kTabWidth != 0);
       break;
     case 10:
@@ -162,10 +159,7 @@ inline void CellScreen::place_glyphs(std::string_view glyphs) {
   if (glyphs.empty()) return;
   if (!start_scroll_ && static_cast<int>(glyphs.size()) <= width_ - column_ + 1) {
     // Most runs end within the row.
-    grid_.set_cells(row_, column_, reinterpret_cast<const std::uint8_t*>(glyphs.data()),
-                    glyphs.size());
-    shown(reinterpret_cast<const std::uint8_t*>(glyphs.data()), glyphs.size());
-    column_ += static_cast<int>(glyphs.size());
+    put_at_cursor(reinterpret_cast<const std::uint8_t*>(glyphs.data()), glyphs.size());
     return;
   }
   place_wrapping(glyphs);
@@ -290,9 +284,7 @@ inline void CellScreen::act_in_text(std::uint8_t code) {
   if (code == 9 && !start_scroll_ && column_ <= width_ - kTabWidth + 1) {
     // A tab within the row: blanks up to its stop.
     int stop = column_ + kTabWidth - (column_ - 1) % kTabWidth;
-    grid_.set_cells(row_, column_, nullptr, static_cast<std::size_t>(stop - column_));
-    shown(nullptr, static_cast<std::size_t>(stop - column_));
-    column_ = stop;
+    put_at_cursor(nullptr, static_cast<std::size_t>(stop - column_));
     return;
   }
   act(code);

@@ -59,7 +59,7 @@ class CellScreen final : public TextScreen {
   // Bytes placed from the cursor on, blanks for no codes.
   [[gnu::always_inline]] void teletype_cells(const std::uint8_t* codes, std::size_t count);
   [[gnu::always_inline]] void teletype_act(std::uint8_t code);
-  [[gnu::always_inline]] void shown(const std::uint8_t* codes, std::size_t count);
+  [[gnu::always_inline]] void put_at_cursor(const std::uint8_t* codes, std::size_t count);
 
   host::ByteSink& out_;
   CellGrid grid_;
