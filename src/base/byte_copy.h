@@ -6,6 +6,21 @@
 
 namespace glem2 {
 
+// The first and the last Word of a run of at least that size, which may
+// overlap, loaded before either is stored.
+template <class Word>
+[[gnu::always_inline]] inline void copy_ends(char* to, const char* from, std::size_t size) {
+  Word head, tail;
+  std::memcpy(&head, from, sizeof(Word));
+  std::memcpy(&tail, from + size - sizeof(Word), sizeof(Word));
+  std::memcpy(to, &head, sizeof(Word));
+  std::memcpy(to + size - sizeof(Word), &tail, sizeof(Word));
+}
+
+struct SixteenBytes {
+  char bytes[16];
+};
+
 // Copies of a few dozen bytes, a line's worth, are the most common copies
 // of a run; a call into the C library costs more than the copy. Up to 32
 // bytes go as two loads and two stores that may overlap; longer ones take
@@ -13,26 +28,12 @@ namespace glem2 {
 [[gnu::always_inline]] inline void copy_bytes(char* to, const char* from, std::size_t size) {
   if (size > 32) {
     std::memcpy(to, from, size);
-    return;
-  }
-  if (size >= 16) {
-    char head[16], tail[16];
-    std::memcpy(head, from, 16);
-    std::memcpy(tail, from + size - 16, 16);
-    std::memcpy(to, head, 16);
-    std::memcpy(to + size - 16, tail, 16);
+  } else if (size >= 16) {
+    copy_ends<SixteenBytes>(to, from, size);
   } else if (size >= 8) {
-    std::uint64_t head, tail;
-    std::memcpy(&head, from, 8);
-    std::memcpy(&tail, from + size - 8, 8);
-    std::memcpy(to, &head, 8);
-    std::memcpy(to + size - 8, &tail, 8);
+    copy_ends<std::uint64_t>(to, from, size);
   } else if (size >= 4) {
-    std::uint32_t head, tail;
-    std::memcpy(&head, from, 4);
-    std::memcpy(&tail, from + size - 4, 4);
-    std::memcpy(to, &head, 4);
-    std::memcpy(to + size - 4, &tail, 4);
+    copy_ends<std::uint32_t>(to, from, size);
   } else if (size != 0) {
     // 1 to 3 bytes: the first, the middle and the last.
     to[0] = from[0];
