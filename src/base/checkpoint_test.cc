@@ -16,7 +16,12 @@ class Taker : public AttentionHandler {
 };
 
 struct Installed {
-  explicit Installed(AttentionHandler* handler) { set_attention_handler(handler); }
+  // A run before may have left the breaks held.
+  explicit Installed(AttentionHandler* handler) {
+    set_attention_handler(handler);
+    hold_breaks(false);
+    g_attention.store(0);
+  }
   ~Installed() {
     set_attention_handler(nullptr);
     hold_breaks(false);

@@ -129,6 +129,7 @@ TEST(ReadLineBlocks, ABreakRisesBetweenBlocksOfALineThatNeverEnds) {
   t.reader.open_for_reading("IN.TXT", 1);
   BreakAtTheThirdLook looker;
   set_attention_handler(&looker);
+  hold_breaks(false);  // a run before may have left the breaks held
   g_attention.store(attention::kRefresh);
   EXPECT_THROW(read_line(t.reader, 1), BreakRaised);
   EXPECT_EQ(looker.looks, 3);
