@@ -17,10 +17,12 @@ void BlockRing::wake() {
 }
 
 bool BlockRing::wait_for_room() {
-  std::uint64_t put = put_.load(std::memory_order_relaxed);
+  std::uint64_t put = next_;
   if (put - seen_taken_ < slots_) return !closed_.load(std::memory_order_relaxed);
   seen_taken_ = taken_.load();
   if (put - seen_taken_ < slots_) return !closed_.load();
+  // A full ring: the consumer must see every block to make room.
+  publish_held();
   std::unique_lock<std::mutex> lock(mutex_);
   wake_producer_at_.store(put - slots_ / 2);
   producer_waiting_.store(true);
@@ -31,9 +33,9 @@ bool BlockRing::wait_for_room() {
 }
 
 void BlockRing::put(Block block) {
-  std::uint64_t put = put_.load(std::memory_order_relaxed);
-  blocks_[slot_of(put)] = block;
-  publish(put + 1);
+  blocks_[slot_of(next_)] = block;
+  ++next_;
+  publish(next_);
 }
 
 void BlockRing::publish(std::uint64_t put) {
@@ -45,23 +47,22 @@ void BlockRing::publish(std::uint64_t put) {
 }
 
 std::size_t BlockRing::contiguous_room() const {
-  std::uint64_t put = put_.load(std::memory_order_relaxed);
+  std::uint64_t put = next_;
   std::uint64_t free = slots_ - (put - seen_taken_);
   return static_cast<std::size_t>(std::min(free, slots_ - slot_of(put)));
 }
 
 void BlockRing::put_bytes(std::size_t count) {
-  std::uint64_t put = put_.load(std::memory_order_relaxed);
-  std::uint64_t blocks = 0;
-  for (; count != 0; ++blocks) {
+  for (; count != 0; ++next_) {
     std::size_t size = std::min(count, block_size_);
-    blocks_[slot_of(put + blocks)] = Block{size, Cause::kNone};
+    blocks_[slot_of(next_)] = Block{size, Cause::kNone};
     count -= size;
   }
-  publish(put + blocks);
+  publish(next_);
 }
 
 void BlockRing::wait_until_taken(std::uint64_t count) {
+  publish_held();
   std::unique_lock<std::mutex> lock(mutex_);
   hurry_.store(true);
   changed_.notify_all();

@@ -42,15 +42,29 @@ class BlockRing {
   // full until half of it is free; false once the ring is closed.
   bool wait_for_room();
   // The free slot's bytes, then its block published.
-  char* room() { return slot_bytes(put_.load(std::memory_order_relaxed)); }
+  char* room() { return slot_bytes(next_); }
   void put(Block block);
+  // put, but the block is published with the ones after it, a few at a
+  // time: the fence a publication costs is paid once for them all. A wait
+  // of either side's, close_held and wait_until_taken publish what is held.
+  void put_held(Block block) {
+    blocks_[slot_of(next_)] = block;
+    ++next_;
+    if (next_ - put_.load(std::memory_order_relaxed) >= kHeldAtMost) publish(next_);
+  }
+  // Publishes the blocks held, then closes the ring.
+  void close_held() {
+    publish_held();
+    close();
+  }
   // How many free slots lie one after the other from room() on: at least
   // one once wait_for_room has said so, so that one transfer can fill them.
   std::size_t contiguous_room() const;
   // Publishes blocks of bytes that lie in the slots from room() on, every
   // one full but the last; count bytes in all, more than none.
   void put_bytes(std::size_t count);
-  std::uint64_t put_count() const { return put_.load(std::memory_order_relaxed); }
+  // Every block put, held ones too.
+  std::uint64_t put_count() const { return next_; }
   // Waits until the consumer has taken count blocks, or the ring is
   // closed; the consumer is woken for every block meanwhile.
   void wait_until_taken(std::uint64_t count);
@@ -77,7 +91,12 @@ class BlockRing {
   void close();
 
  private:
+  static constexpr std::uint64_t kHeldAtMost = 8;
+
   std::uint64_t slot_of(std::uint64_t count) const { return count & (slots_ - 1); }
+  void publish_held() {
+    if (next_ != put_.load(std::memory_order_relaxed)) publish(next_);
+  }
   char* slot_bytes(std::uint64_t count) const {
     return bytes_.get() + slot_of(count) * block_size_;
   }
@@ -90,8 +109,9 @@ class BlockRing {
   std::uint64_t consumer_wakes_at_;
   std::unique_ptr<char[]> bytes_;
   std::unique_ptr<Block[]> blocks_;
-  alignas(64) std::atomic<std::uint64_t> put_{0};
-  std::uint64_t seen_taken_ = 0;  // the producer's last look at taken_
+  alignas(64) std::atomic<std::uint64_t> put_{0};  // the blocks published
+  std::uint64_t next_ = 0;                         // the producer's own count: the blocks put
+  std::uint64_t seen_taken_ = 0;                   // the producer's last look at taken_
   alignas(64) std::atomic<std::uint64_t> taken_{0};
   std::uint64_t seen_put_ = 0;  // the consumer's last look at put_
   alignas(64) std::atomic<bool> producer_waiting_{false};

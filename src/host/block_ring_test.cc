@@ -11,9 +11,10 @@ namespace glem2::host {
 namespace {
 
 // Each block carries its number, so the consumer can check the order.
-void put_numbered(BlockRing& ring, std::uint64_t number) {
+void put_numbered(BlockRing& ring, std::uint64_t number, bool held = false) {
   std::memcpy(ring.room(), &number, sizeof number);
-  ring.put({sizeof number, Cause::kNone, static_cast<int>(number % 7)});
+  BlockRing::Block block{sizeof number, Cause::kNone, static_cast<int>(number % 7)};
+  held ? ring.put_held(block) : ring.put(block);
 }
 
 std::uint64_t number_in_front(const BlockRing& ring) {
@@ -23,9 +24,10 @@ std::uint64_t number_in_front(const BlockRing& ring) {
 }
 
 // Many rounds of a producer and a consumer at uneven speeds, with either
-// wake-up policy, each ended one of the three ways: by the producer's
-// close after all its blocks, by its wait until all are taken, or by a
-// consumer that closes halfway.
+// wake-up policy, blocks published one by one or a few at a time, each
+// ended one of the three ways: by the producer's close after all its
+// blocks, by its wait until all are taken, or by a consumer that closes
+// halfway.
 TEST(BlockRing, StressBlocksComeInOrderWhateverTheSpeedsAndTheEnd) {
   std::mt19937 random(2024);
   for (int round = 0; round < 60; ++round) {
@@ -35,6 +37,7 @@ TEST(BlockRing, StressBlocksComeInOrderWhateverTheSpeedsAndTheEnd) {
     BlockRing ring(64, slots, wakes_at);
     std::uint64_t blocks = 1 + random() % 2000;
     int ending = round % 3;
+    bool held = round % 8 >= 4;
     std::uint64_t consumer_stops_at = ending == 2 ? blocks / 2 : blocks + 1;
     unsigned slow = static_cast<unsigned>(random());
     std::uint64_t taken = 0;
@@ -55,14 +58,14 @@ TEST(BlockRing, StressBlocksComeInOrderWhateverTheSpeedsAndTheEnd) {
     });
     std::uint64_t put = 0;
     while (put < blocks && ring.wait_for_room()) {
-      put_numbered(ring, put++);
+      put_numbered(ring, put++, held);
       if ((put ^ slow) % 89 == 0) std::this_thread::yield();
     }
     if (ending == 1) {
       ring.wait_until_taken(put);
       EXPECT_EQ(ring.taken(), put);
     }
-    ring.close();
+    held ? ring.close_held() : ring.close();
     consumer.join();
     EXPECT_TRUE(in_order);
     if (ending == 2) {

@@ -14,7 +14,7 @@ WriteBehind::WriteBehind(std::size_t block_size, Writer writer, std::uint64_t sl
       thread_([this] { consume(); }) {}
 
 WriteBehind::~WriteBehind() {
-  ring_.close();
+  ring_.close_held();
   thread_.join();
 }
 
@@ -58,7 +58,7 @@ void WriteBehind::hand_over(const char* bytes, std::size_t size) {
   if (failed_.load(std::memory_order_relaxed)) return;  // it would not be written
   if (!ring_.wait_for_room()) return;
   std::memcpy(ring_.room(), bytes, size);
-  ring_.put({size, Cause::kNone});
+  ring_.put_held({size, Cause::kNone});
 }
 
 WriteBehind::Status WriteBehind::status() const {
