@@ -25,12 +25,6 @@ std::string_view line_end_of(FileKind kind) {
   }
 }
 
-// A disk file of the host that is not a character device: its bytes go
-// into the block as they are, and its line end is CR LF.
-bool is_plain_disk(const OpenFile& file) {
-  return file.is_disk() && !file.char_device && file.backend == Backend::kHost;
-}
-
 }  // namespace
 
 std::string LineWriter::created_path(const std::string& normalized_name,
@@ -238,11 +232,6 @@ void LineWriter::write_line_end(int number, OpenFile& file) {
   put(number, file, line_end_of(file.kind));
 }
 
-std::size_t LineWriter::spaces_for(const OpenFile& file, int count) {
-  int spaces = count <= 0 ? 0 : count < file.width ? count : count % file.width;
-  return static_cast<std::size_t>(spaces);
-}
-
 void LineWriter::write_spaces(int number, int count) try {
   OpenFile& file = writable(number);
   std::size_t n = spaces_for(file, count);
@@ -294,19 +283,17 @@ void LineWriter::write_text(int number, std::string_view text, bool line_end) tr
   throw;
 }
 
-void LineWriter::write_margin_line(int number, int count, std::string_view text, bool plain) try {
+void LineWriter::write_margin_line_slow(int number, int count, std::string_view text,
+                                        bool plain) try {
   OpenFile& file = writable(number);
   std::size_t n = spaces_for(file, count);
-  if (is_plain_disk(file) && n + text.size() + 2 <= file.buffer.size() - file.fill) {
-    // The whole line fits the block, so no block write can fall inside.
-    char* to = file.buffer.data() + file.fill;
-    fill_spaces(to, n);
-    to += n;
-    copy_bytes(to, text.data(), text.size());
-    to += text.size();
-    *to++ = '\r';
-    *to++ = '\n';
-    file.fill = static_cast<std::size_t>(to - file.buffer.data());
+  if (is_plain_disk(file) && file.width >= kDiskWidth) {
+    // A line across the block's end: the same bytes as the three writes,
+    // with the block written where the three would write it.
+    static const std::string kSpaces(kDiskWidth, ' ');
+    put(number, file, std::string_view(kSpaces).substr(0, n));
+    put(number, file, text);
+    put(number, file, "\r\n");
     return;
   }
   if (file.backend == Backend::kScreen && io_.access().screen->print_short_line(n, text, plain)) {

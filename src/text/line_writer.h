@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "base/byte_copy.h"
 #include "host/late_writer.h"
 #include "text/devices.h"
 #include "text/file_io.h"
@@ -32,7 +33,26 @@ class LineWriter {
   // One output line: the same bytes and errors as write_spaces(count), an
   // empty write_text and write_text(text, true), one after the other. A
   // plain text is known to hold no code below 32.
-  void write_margin_line(int number, int count, std::string_view text, bool plain = false);
+  void write_margin_line(int number, int count, std::string_view text, bool plain = false) {
+    // Most lines go whole into the block of a disk file, where no block
+    // write can fall inside.
+    OpenFile* file = steps_.table().find(number);
+    if (file != nullptr && file->mode == FileMode::kWriting && is_plain_disk(*file)) {
+      std::size_t n = spaces_for(*file, count);
+      if (n + text.size() + 2 <= file->buffer.size() - file->fill) {
+        char* to = file->buffer.data() + file->fill;
+        fill_spaces(to, n);
+        to += n;
+        copy_bytes(to, text.data(), text.size());
+        to += text.size();
+        to[0] = '\r';
+        to[1] = '\n';
+        file->fill += n + text.size() + 2;
+        return;
+      }
+    }
+    write_margin_line_slow(number, count, text, plain);
+  }
   // Closes the files of the list, the last number first.
   void close_files(std::initializer_list<int> numbers);
   // Closes one file with its buffer written out; an unbound number is no
@@ -57,7 +77,16 @@ class LineWriter {
 
  private:
   OpenFile& writable(int number);
-  static std::size_t spaces_for(const OpenFile& file, int count);
+  static std::size_t spaces_for(const OpenFile& file, int count) {
+    int spaces = count <= 0 ? 0 : count < file.width ? count : count % file.width;
+    return static_cast<std::size_t>(spaces);
+  }
+  // A disk file of the host that is not a character device: its bytes go
+  // into the block as they are, and its line end is CR LF.
+  static bool is_plain_disk(const OpenFile& file) {
+    return file.is_disk() && !file.char_device && file.backend == Backend::kHost;
+  }
+  void write_margin_line_slow(int number, int count, std::string_view text, bool plain);
   std::unique_ptr<OpenFile> open_disk_file(const std::string& normalized_name);
   void check_not_open(const std::string& normalized_name, const HostTarget& target);
   void put(int number, OpenFile& file, std::string_view bytes);
