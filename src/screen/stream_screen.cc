@@ -33,6 +33,13 @@ void StreamScreen::print_plain(std::string_view text) {
 
 void StreamScreen::print_at_row(int row, std::string_view text, bool plain) {
   move_to(row, 1);
+  if (plain && !echoing()) {
+    // The raw line of most lines: glyphs alone.
+    fit(text.size());
+    out_.write(text);
+    stream_column_ = static_cast<std::uint8_t>(stream_column_ + text.size());
+    return;
+  }
   plain ? print_plain(text) : print(text, false);
 }
 
