@@ -84,6 +84,26 @@ const char* find_end_of_last(const char* begin, const char* end) {
   return end;
 }
 
+// The space.
+struct Space {
+  static bool byte(unsigned char c) { return c == ' '; }
+#if defined(GLEM2_VECTOR_SCANS)
+  static __m128i block(__m128i b) {
+    return _mm_cmpeq_epi8(b, _mm_set1_epi8(' '));
+  }
+#endif
+};
+
+// The space and the control codes, 0 to 32.
+struct SpaceOrControl {
+  static bool byte(unsigned char c) { return c <= 32; }
+#if defined(GLEM2_VECTOR_SCANS)
+  static __m128i block(__m128i b) {
+    return _mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(32)), b);
+  }
+#endif
+};
+
 // Every byte but the space.
 struct NotSpace {
   static bool byte(unsigned char c) { return c != ' '; }

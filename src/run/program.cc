@@ -6,6 +6,7 @@
 #include "screen/screens.h"
 #include "text/clean_line.h"
 #include "text/number_value.h"
+#include "text/whole_lines.h"
 
 namespace glem2 {
 namespace {
@@ -18,8 +19,45 @@ void file_checkpoint(LineEffects& effects) {
   checkpoint_slow();
 }
 
-// One pass of the loop per input line; it ends only by an error, normally
-// 62 at the end of the input. What a line shows follows the file.
+// What a line does once it is read: it shows, is cleaned, may warn, and
+// is written with the margin. What it shows follows the file.
+[[gnu::always_inline]] inline void convert_line(RunContext& run, LineEffects& effects,
+                                                const WholeLines::Line& line,
+                                                std::size_t first_over) {
+  RunState& st = run.state;
+  file_checkpoint(effects);
+  effects.show_raw_line(line.raw, line.plain);
+  file_checkpoint(effects);
+  if (st.warned == 0.0f) {
+    if (line.clean.size() >= first_over) {
+      st.warned = 1.0f;
+      effects.show_length_warning();
+    }
+    file_checkpoint(effects);
+  }
+  if (!st.spaces_known) {
+    st.spaces = round_to_integer(st.settings.margin);
+    st.spaces_known = true;
+  }
+  run.writer.write_margin_line(kOutputFile, st.spaces, line.clean, line.plain);
+  effects.follow();
+  file_checkpoint(effects);
+}
+
+// The lines that lie whole in the input's block go one after the other,
+// without a scan of their own.
+void convert_whole_lines(RunContext& run, LineEffects& effects, std::size_t first_over) {
+  WholeLines lines = run.reader.whole_lines(kInputFile);
+  WholeLines::Line line;
+  while (lines.next(line)) {
+    run.reader.took_whole_line(kInputFile, line);
+    run.state.raw_line = line.raw;
+    convert_line(run, effects, line, first_over);
+  }
+}
+
+// One pass of the loop per input line, or per block of whole lines; it
+// ends only by an error, normally 62 at the end of the input.
 [[noreturn]] void convert(RunContext& run, LineEffects& effects) {
   RunState& st = run.state;
   // Nothing else waits while the output is written behind the run.
@@ -29,29 +67,10 @@ void file_checkpoint(LineEffects& effects) {
   const std::size_t first_over = first_over_length(st.settings.margin);
   for (;;) {
     file_checkpoint(effects);
+    convert_whole_lines(run, effects, first_over);
     st.raw_line = run.reader.read_line(kInputFile, st.raw_storage);
-    file_checkpoint(effects);
-    effects.show_raw_line(st.raw_line, run.reader.last_line_plain());
-    file_checkpoint(effects);
-    std::string_view clean = strip_leading_spaces(st.raw_line);
-    file_checkpoint(effects);
-    clean = strip_trailing_spaces(clean);
-    file_checkpoint(effects);
-    if (st.warned == 0.0f) {
-      file_checkpoint(effects);
-      if (clean.size() >= first_over) {
-        st.warned = 1.0f;
-        effects.show_length_warning();
-      }
-    }
-    file_checkpoint(effects);
-    if (!st.spaces_known) {
-      st.spaces = round_to_integer(st.settings.margin);
-      st.spaces_known = true;
-    }
-    run.writer.write_margin_line(kOutputFile, st.spaces, clean, run.reader.last_line_plain());
-    effects.follow();
-    file_checkpoint(effects);
+    std::string_view clean = strip_trailing_spaces(strip_leading_spaces(st.raw_line));
+    convert_line(run, effects, {st.raw_line, clean, run.reader.last_line_plain()}, first_over);
   }
 }
 

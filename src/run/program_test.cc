@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "base/checkpoint.h"
 #include "run/fatal_report.h"
 #include "screen/screen_texts.h"
@@ -217,12 +219,22 @@ std::string mixed_input() {
   return content;
 }
 
-Outcome run_once(bool stream, Late late, const Failure& failure) {
+struct Input {
+  std::string content = mixed_input();
+  std::string margin = "3";
+  // The largest reads the host gives, in turn; none for whole blocks.
+  std::vector<std::size_t> read_sizes;
+  // Whether the output is long enough that blocks go to be written behind.
+  bool fills_blocks = true;
+};
+
+Outcome run_once(bool stream, Late late, const Failure& failure, const Input& input = {}) {
   TextFixture t(late == Late::kOnThreads);
   StreamScreen stream_screen{80, 25, t.console};
   TextScreen& screen = stream ? static_cast<TextScreen&>(stream_screen) : t.screen;
   t.access.screen = &screen;
-  t.fs.add_file("/WORK/IN.TXT", mixed_input());
+  t.fs.add_file("/WORK/IN.TXT", input.content);
+  t.fs.read_sizes = input.read_sizes;
   t.late.refused = late == Late::kRefused;
   t.late.at_once = late == Late::kAtOnce;
   t.fs.failing_write = failure.write;
@@ -232,7 +244,7 @@ Outcome run_once(bool stream, Late late, const Failure& failure) {
   RunContext context{screen, t.table, t.reader, t.writer, host, RunState{}};
   Outcome outcome;
   try {
-    run_program(context, words_of("IN.TXT OUT.TXT 3"));
+    run_program(context, words_of("IN.TXT OUT.TXT " + input.margin));
   } catch (const Exited& e) {
     outcome.status = e.status;
   }
@@ -247,7 +259,7 @@ Outcome run_once(bool stream, Late late, const Failure& failure) {
   outcome.row = screen.row();
   outcome.column = screen.column();
   outcome.handles = t.fs.open_handles();
-  if (late != Late::kOnThreads) {
+  if (late != Late::kOnThreads && input.fills_blocks) {
     EXPECT_EQ(t.late.hand_overs > 0, late != Late::kRefused);
   }
   return outcome;
@@ -273,6 +285,53 @@ TEST(LateWrites, EveryFailureIsMetAsAtItsOwnBlock) {
   }
   EXPECT_EQ(run_once(false, Late::kRefused, {}).status, 0);
   EXPECT_EQ(run_once(true, Late::kRefused, {6, host::Cause::kMediumError}).status, 57);
+}
+
+// Lines of every kind: CR LF lines of spaces, tabs and other control codes
+// around words, lines over the screen's width, over 255 and over a block,
+// and every other way a line may end or the input stop (CR alone, LF
+// alone, LF CR, NUL, Ctrl-Z), at random places in the blocks.
+std::string random_input(std::mt19937& random) {
+  const std::string pieces[] = {" ",    "  ",   "\t",   "word", "x",
+                                "\x0B", "\x0C", "\x1B", "\xDB", "\x7F"};
+  const std::string ends[] = {"\r", "\n", "\n\r", std::string(1, '\0'), "\r\r\n", "\x1A"};
+  std::string content;
+  int lines = 40 + static_cast<int>(random() % 60);
+  for (int i = 0; i < lines; ++i) {
+    std::size_t length = random() % 8 == 0 ? random() % 700 : random() % 40;
+    std::string line;
+    while (line.size() < length) line += pieces[random() % std::size(pieces)];
+    content += line;
+    int end = static_cast<int>(random() % 40);
+    content += end < static_cast<int>(std::size(ends)) && i != lines - 1 ? ends[end] : "\r\n";
+  }
+  return content;
+}
+
+// Whole lines that lie in a block are taken many at a time; a host that
+// gives one byte a read leaves no line whole in its block, so that every
+// line takes the long way. Both must show, write and end alike, wherever a
+// block fails.
+TEST(WholeLines, ShowWriteAndEndAsLinesReadByteByByte) {
+  std::mt19937 random(2026);
+  for (int round = 0; round < 60; ++round) {
+    Input input;
+    input.content = random_input(random);
+    const std::string margins[] = {"70", "0", "4"};
+    input.margin = margins[round % 3];
+    input.fills_blocks = false;
+    Input by_bytes = input;
+    by_bytes.read_sizes = {1};
+    Failure failure;
+    if (round % 4 == 1) failure = {1 + static_cast<int>(random() % 6), host::Cause::kMediumError};
+    if (round % 4 == 2) failure.room = random() % 3000;
+    bool stream = round % 2 == 0;
+    Late late = round % 5 == 0   ? Late::kOnThreads
+                : round % 5 == 1 ? Late::kRefused
+                                 : Late::kWhenWaited;
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    EXPECT_EQ(run_once(stream, late, failure, input), run_once(stream, late, failure, by_bytes));
+  }
 }
 
 // Presses the break key as the bell rings.

@@ -133,6 +133,16 @@ bool LineReader::take_whole_line(OpenFile& file, std::string_view& line) {
   return true;
 }
 
+WholeLines LineReader::whole_lines(int number) {
+  OpenFile& file = steps_.table().get(number);
+  if (file.mode != FileMode::kReading || file.end_of_data || file.char_device || !file.is_disk()) {
+    return {};
+  }
+  // No line of a block comes near the longest a line may be.
+  static_assert(kBlockSize < kLongestText);
+  return WholeLines(file.buffer.data() + file.index, file.buffer.data() + file.fill);
+}
+
 std::string_view LineReader::read_line(int number, std::string& line) try {
   OpenFile& file = steps_.table().get(number);
   if (file.mode != FileMode::kReading) throw RunError(err::kInputPastEnd);

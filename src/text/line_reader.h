@@ -6,6 +6,7 @@
 #include "text/devices.h"
 #include "text/file_io.h"
 #include "text/open_steps.h"
+#include "text/whole_lines.h"
 
 namespace glem2 {
 
@@ -31,6 +32,18 @@ class LineReader {
   // next read of the file. storage holds the line otherwise, and is reused
   // from call to call.
   std::string_view read_line(int number, std::string& storage);
+  // The lines that lie whole in the block from where the reading stands,
+  // for a pass over many at once; none where the file is not a plain disk
+  // file. The view holds until the next read of the file.
+  WholeLines whole_lines(int number);
+  // The reading goes on after a line whole_lines gave, as after read_line.
+  void took_whole_line(int number, const WholeLines::Line& line) {
+    OpenFile& file = steps_.table().get(number);
+    file.index =
+        static_cast<std::size_t>(line.raw.data() + line.raw.size() + 2 - file.buffer.data());
+    saw_carriage_return_ = true;
+    last_line_plain_ = line.plain;
+  }
   // Whether the line last read holds no code below 32, so that it can be
   // shown without looking at it again.
   bool last_line_plain() const { return last_line_plain_; }
@@ -48,6 +61,7 @@ class LineReader {
   OpenSteps& steps_;
   FileIo& io_;
   bool last_line_plain_ = false;
+
   bool saw_line_feed_ = false;
   bool saw_carriage_return_ = false;
   std::string typed_name_;

@@ -1,0 +1,84 @@
+#include "text/whole_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "text/clean_line.h"
+#include "text/open_file.h"
+
+namespace glem2 {
+namespace {
+
+// What the reader's own steps make of the line at the front of bytes:
+// whole when it ends in CR LF with no NUL, LF, CR or Ctrl-Z before.
+struct Expected {
+  bool whole = false;
+  std::string raw;
+  std::string clean;
+  bool plain = true;
+};
+
+Expected by_the_rules(std::string_view bytes) {
+  Expected e;
+  std::size_t stop = bytes.find_first_of(std::string_view("\0\n\r\x1A", 4));
+  if (stop == std::string_view::npos || stop + 1 >= bytes.size() || bytes[stop] != '\r' ||
+      bytes[stop + 1] != '\n') {
+    return e;
+  }
+  e.whole = true;
+  e.raw = bytes.substr(0, stop);
+  e.clean = strip_trailing_spaces(strip_leading_spaces(e.raw));
+  for (char c : e.raw) e.plain = e.plain && static_cast<unsigned char>(c) >= 32;
+  return e;
+}
+
+// Every line of a block of random bytes, taken one after the other, is
+// found, cleaned and classed as the rules say; the first line that is not
+// whole ends the lines. Lines near the block's end may take the long way.
+TEST(WholeLines, AgreeWithTheRulesOfALine) {
+  std::mt19937 random(7);
+  const char alphabet[] = {' ',    ' ',    ' ',  'a',  'b',  '\t',   '\x0B', '\x1F',
+                           '\x80', '\xFF', '\r', '\n', '\0', '\x1A', '!'};
+  for (int round = 0; round < 3000; ++round) {
+    std::string block(1 + random() % kBlockSize, 'x');
+    int cr_lf_every = 2 + static_cast<int>(random() % 60);
+    for (std::size_t i = 0; i < block.size(); ++i) {
+      bool rare = random() % 12 == 0;
+      block[i] = rare ? alphabet[10 + random() % 4] : alphabet[random() % 10];
+      if (i % static_cast<std::size_t>(cr_lf_every) == 0 && i + 1 < block.size()) {
+        block[i] = '\r';
+        block[++i] = '\n';
+      }
+    }
+    WholeLines lines(block.data(), block.data() + block.size());
+    std::size_t at = 0;
+    WholeLines::Line line;
+    while (lines.next(line)) {
+      Expected e = by_the_rules(std::string_view(block).substr(at));
+      ASSERT_TRUE(e.whole) << "round " << round << " at " << at;
+      EXPECT_EQ(line.raw.data(), block.data() + at);
+      EXPECT_EQ(line.raw, e.raw);
+      EXPECT_EQ(line.clean, e.clean);
+      EXPECT_EQ(line.plain, e.plain);
+      at += e.raw.size() + 2;
+    }
+    Expected rest = by_the_rules(std::string_view(block).substr(at));
+    // Only a line that ends in the last bytes of the block may be left,
+    // whole, to the long way.
+    if (rest.whole) {
+      EXPECT_GT(at + rest.raw.size() + 32, block.size()) << "round " << round;
+    }
+  }
+}
+
+TEST(WholeLines, NoneInAnEmptyView) {
+  WholeLines::Line line;
+  EXPECT_FALSE(WholeLines().next(line));
+  std::string cr_lf = "\r\n";
+  EXPECT_FALSE(WholeLines(cr_lf.data(), cr_lf.data() + 1).next(line)) << "a CR at the end";
+}
+
+}  // namespace
+}  // namespace glem2
