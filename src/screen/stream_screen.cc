@@ -33,14 +33,24 @@ void StreamScreen::print_plain(std::string_view text) {
 
 void StreamScreen::print_at_row(int row, std::string_view text, bool plain) {
   move_to(row, 1);
-  if (plain && !echoing()) {
-    // The raw line of most lines: glyphs alone.
-    fit(text.size());
-    out_.write(text);
-    stream_column_ = static_cast<std::uint8_t>(stream_column_ + text.size());
+  if (echoing()) {
+    plain ? print_plain(text) : print(text, false);
     return;
   }
-  plain ? print_plain(text) : print(text, false);
+  // The raw line of most lines: glyphs, and perhaps tabs, which go out as
+  // they are and move the column alone.
+  const char* end = text.data() + text.size();
+  if (!plain && find_first<StreamBreak>(text.data(), end) != end) {
+    print(text, false);
+    return;
+  }
+  fit(text.size());
+  out_.write(text);
+  if (plain) {
+    stream_column_ = static_cast<std::uint8_t>(stream_column_ + text.size());
+  } else {
+    advance_column(text.data(), end);
+  }
 }
 
 void StreamScreen::print(std::string_view text, bool line_end_after) {

@@ -33,9 +33,4 @@ void TextScreen::print_blanks(std::size_t count) {
   }
 }
 
-bool TextScreen::fit_needs_line_end(std::size_t length, int used, int width) {
-  return used != 0 && length != 0 &&
-         (length > kLongestFittingText || static_cast<int>(length) > width - used);
-}
-
 }  // namespace glem2

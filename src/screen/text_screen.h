@@ -95,7 +95,10 @@ class TextScreen {
   static std::string_view blanks(std::size_t count);
 
   // The fit rule: a text that would run past the row starts on a new one.
-  static bool fit_needs_line_end(std::size_t length, int used, int width);
+  static bool fit_needs_line_end(std::size_t length, int used, int width) {
+    return used != 0 && length != 0 &&
+           (length > kLongestFittingText || static_cast<int>(length) > width - used);
+  }
   void echo(std::string_view text, bool line_end) {
     if (!echo_) return;
     listener_->echo(text);
