@@ -20,14 +20,19 @@ template <class Word>
 struct SixteenBytes {
   char bytes[16];
 };
+struct ThirtyTwoBytes {
+  char bytes[32];
+};
 
 // Copies of a few dozen bytes, a line's worth, are the most common copies
-// of a run; a call into the C library costs more than the copy. Up to 32
+// of a run; a call into the C library costs more than the copy. Up to 64
 // bytes go as two loads and two stores that may overlap; longer ones take
 // the library's copy.
 [[gnu::always_inline]] inline void copy_bytes(char* to, const char* from, std::size_t size) {
-  if (size > 32) {
+  if (size > 64) {
     std::memcpy(to, from, size);
+  } else if (size >= 32) {
+    copy_ends<ThirtyTwoBytes>(to, from, size);
   } else if (size >= 16) {
     copy_ends<SixteenBytes>(to, from, size);
   } else if (size >= 8) {
