@@ -14,19 +14,53 @@ void LineEffects::show_now(std::string_view raw, bool plain) {
 }
 
 void LineEffects::show_length_warning() {
-  if (kept_ == 0 && writer_.late().handed() <= writer_.late().written()) {
+  if (!keeping() && writer_.late().handed() <= writer_.late().written()) {
     apply(Kind::kLengthWarning, {});
     return;
   }
+  seal();
   keep(Kind::kLengthWarning, {});
 }
 
+void LineEffects::start_run(std::string_view raw, Codes codes, std::uint64_t blocks) {
+  seal();
+  if (raw.size() > LineRun::kLengthBits) {
+    keep(codes == Codes::kNone ? Kind::kPlainRawLine : Kind::kRawLine, raw);
+    return;
+  }
+  run_begin_ = raw.data();
+  run_end_ = raw.data() + raw.size();
+  run_blocks_ = blocks;
+  run_lengths_[0] = LineRun::entry(raw.size(), codes);
+  run_count_ = 1;
+}
+
+// The record: the count, the lengths, then the bytes from the first line's
+// start to the last one's end, CR LF between them.
+void LineEffects::seal_run() {
+  auto count = static_cast<std::uint16_t>(run_count_);
+  auto span = static_cast<std::size_t>(run_end_ - run_begin_);
+  std::size_t size = sizeof count + run_count_ * sizeof run_lengths_[0] + span;
+  char* to = reserve(run_blocks_, Kind::kRawLines, size);
+  std::memcpy(to, &count, sizeof count);
+  std::memcpy(to + sizeof count, run_lengths_, run_count_ * sizeof run_lengths_[0]);
+  std::memcpy(to + sizeof count + run_count_ * sizeof run_lengths_[0], run_begin_, span);
+  run_count_ = 0;
+  if (kept_ - from_ >= kMostBytes) catch_up();
+}
+
 void LineEffects::keep(Kind kind, std::string_view raw) {
-  std::uint64_t blocks = writer_.late().handed();
+  char* to = reserve(writer_.late().handed(), kind, raw.size());
+  copy_bytes(to, raw.data(), raw.size());
+  // Too much kept: the writer is waited for, which shows it all.
+  if (kept_ - from_ >= kMostBytes) catch_up();
+}
+
+char* LineEffects::reserve(std::uint64_t blocks, Kind kind, std::size_t size) {
   if (groups_.size() == first_group_ || groups_.back().blocks != blocks) {
     groups_.push_back({blocks, kept_});
   }
-  std::size_t need = kept_ + sizeof(Header) + raw.size();
+  std::size_t need = kept_ + sizeof(Header) + size;
   if (need > capacity_) {
     std::size_t capacity = std::max(need, capacity_ * 2 + 4096);
     std::unique_ptr<char[]> bigger(new char[capacity]);
@@ -34,12 +68,11 @@ void LineEffects::keep(Kind kind, std::string_view raw) {
     bytes_ = std::move(bigger);
     capacity_ = capacity;
   }
-  Header header{static_cast<std::uint32_t>(raw.size()), kind};
+  Header header{static_cast<std::uint32_t>(size), kind};
   std::memcpy(bytes_.get() + kept_, &header, sizeof header);
-  copy_bytes(bytes_.get() + kept_ + sizeof header, raw.data(), raw.size());
+  char* at = bytes_.get() + kept_ + sizeof header;
   kept_ = need;
-  // Too much kept: the writer is waited for, which shows it all.
-  if (kept_ - from_ >= kMostBytes) catch_up();
+  return at;
 }
 
 void LineEffects::apply(Kind kind, std::string_view raw) {
@@ -52,7 +85,20 @@ void LineEffects::apply(Kind kind, std::string_view raw) {
       screen_.bell();
       glem2::show_length_warning(screen_);
       break;
+    case Kind::kRawLines:
+      apply_run(raw);
+      break;
   }
+}
+
+void LineEffects::apply_run(std::string_view record) {
+  std::uint16_t count;
+  std::memcpy(&count, record.data(), sizeof count);
+  LineRun run;
+  run.entries = record.data() + sizeof count;
+  run.bytes = run.entries + count * sizeof count;
+  run.count = count;
+  glem2::show_raw_lines(screen_, run);
 }
 
 void LineEffects::apply_through(std::uint64_t blocks) {
@@ -99,6 +145,7 @@ void LineEffects::forget_kept() {
 }
 
 void LineEffects::follow_slow() {
+  seal();
   if (std::optional<std::uint64_t> failed = writer_.late().take_failure()) {
     // What came after the block never happened: the run stops at its write.
     apply_through(*failed);
@@ -111,6 +158,7 @@ void LineEffects::follow_slow() {
 }
 
 void LineEffects::catch_up() {
+  seal();
   try {
     writer_.wait_for_late_writes();
   } catch (const RunError&) {

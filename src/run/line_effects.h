@@ -26,19 +26,42 @@ class LineEffects {
   LineEffects& operator=(const LineEffects&) = delete;
 
   void show_raw_line(std::string_view raw, bool plain) {
-    if (kept_ == 0 && writer_.late().handed() <= writer_.late().written()) {
+    if (!keeping() && writer_.late().handed() <= writer_.late().written()) {
       show_now(raw, plain);
       return;
     }
+    seal();
     keep(plain ? Kind::kPlainRawLine : Kind::kRawLine, raw);
+  }
+  // show_raw_line for a line of an input block whose lines are shown one
+  // after the other, each followed by CR LF: the lines kept are copied a
+  // run at a time, at seal(), which must come before the block's bytes
+  // change.
+  void show_whole_line(std::string_view raw, Codes codes) {
+    std::uint64_t blocks = writer_.late().handed();
+    if (!keeping() && blocks <= writer_.late().written()) {
+      show_now(raw, codes == Codes::kNone);
+      return;
+    }
+    if (run_count_ != 0 && raw.data() == run_end_ + 2 && blocks == run_blocks_ &&
+        run_count_ < kRunMost && raw.size() <= LineRun::kLengthBits) {
+      run_end_ = raw.data() + raw.size();
+      run_lengths_[run_count_++] = LineRun::entry(raw.size(), codes);
+      return;
+    }
+    start_run(raw, codes, blocks);
+  }
+  // Copies the run of whole lines kept into the effects kept.
+  void seal() {
+    if (run_count_ != 0) seal_run();
   }
   void show_length_warning();
 
   // Shows what the blocks known written allow; after a failed block, what
   // came before it, and the rest never.
   void follow() {
-    if ((kept_ != 0 && writer_.late().written() != applied_) || writer_.late().failure_waits() ||
-        (kept_ != 0 && !writer_.late().writing_behind())) {
+    if ((keeping() && writer_.late().written() != applied_) || writer_.late().failure_waits() ||
+        (keeping() && !writer_.late().writing_behind())) {
       follow_slow();
     }
   }
@@ -50,7 +73,9 @@ class LineEffects {
   void catch_up_for_break();
 
  private:
-  enum class Kind : std::uint8_t { kRawLine, kPlainRawLine, kLengthWarning };
+  // kRawLines: a run of whole lines, as their count, the entry of each
+  // (LineRun), and their bytes as they lay in the block.
+  enum class Kind : std::uint8_t { kRawLine, kPlainRawLine, kLengthWarning, kRawLines };
   // The effects kept lie one after the other in one buffer, each a header
   // and its raw line; a group starts where the count of blocks handed over
   // changes, so that a block's worth of lines shares one tag.
@@ -68,9 +93,17 @@ class LineEffects {
   // What has been shown is dropped from the buffer once it is this much.
   static constexpr std::size_t kCompactFrom = 64 * 1024;
 
+  // A block holds no more lines than this.
+  static constexpr std::size_t kRunMost = 256;
+  bool keeping() const { return kept_ != 0 || run_count_ != 0; }
+  void start_run(std::string_view raw, Codes codes, std::uint64_t blocks);
+  void seal_run();
+  void apply_run(std::string_view record);
   void follow_slow();
   void show_now(std::string_view raw, bool plain);
   void keep(Kind kind, std::string_view raw);
+  // Room for an effect of size bytes, kept with the group of blocks.
+  char* reserve(std::uint64_t blocks, Kind kind, std::size_t size);
   void apply_through(std::uint64_t blocks);
   void apply(Kind kind, std::string_view raw);
   void forget_kept();
@@ -86,6 +119,13 @@ class LineEffects {
   std::size_t capacity_ = 0;
   std::size_t kept_ = 0;  // bytes of the buffer in use
   std::size_t from_ = 0;  // where the first effect not yet applied starts
+  // The run of whole lines kept and not yet copied: where its bytes lie,
+  // the blocks handed over when it began, and its lines' entries.
+  const char* run_begin_ = nullptr;
+  const char* run_end_ = nullptr;
+  std::uint64_t run_blocks_ = 0;
+  std::size_t run_count_ = 0;
+  std::uint16_t run_lengths_[kRunMost];
 };
 
 }  // namespace glem2

@@ -21,12 +21,19 @@ void file_checkpoint(LineEffects& effects) {
 
 // What a line does once it is read: it shows, is cleaned, may warn, and
 // is written with the margin. What it shows follows the file.
+template <bool kWhole>
 [[gnu::always_inline]] inline void convert_line(RunContext& run, LineEffects& effects,
                                                 const WholeLines::Line& line,
                                                 std::size_t first_over) {
   RunState& st = run.state;
   file_checkpoint(effects);
-  effects.show_raw_line(line.raw, line.plain);
+  if constexpr (kWhole) {
+    effects.show_whole_line(line.raw, line.plain       ? Codes::kNone
+                                      : line.only_tabs ? Codes::kTabs
+                                                       : Codes::kAny);
+  } else {
+    effects.show_raw_line(line.raw, line.plain);
+  }
   file_checkpoint(effects);
   if (st.warned == 0.0f) {
     if (line.clean.size() >= first_over) {
@@ -45,15 +52,17 @@ void file_checkpoint(LineEffects& effects) {
 }
 
 // The lines that lie whole in the input's block go one after the other,
-// without a scan of their own.
+// without a scan of their own, and what they show is kept by the run.
 void convert_whole_lines(RunContext& run, LineEffects& effects, std::size_t first_over) {
   WholeLines lines = run.reader.whole_lines(kInputFile);
   WholeLines::Line line;
   while (lines.next(line)) {
     run.reader.took_whole_line(kInputFile, line);
     run.state.raw_line = line.raw;
-    convert_line(run, effects, line, first_over);
+    convert_line<true>(run, effects, line, first_over);
   }
+  // The block's bytes are read over next.
+  effects.seal();
 }
 
 // One pass of the loop per input line, or per block of whole lines; it
@@ -70,7 +79,8 @@ void convert_whole_lines(RunContext& run, LineEffects& effects, std::size_t firs
     convert_whole_lines(run, effects, first_over);
     st.raw_line = run.reader.read_line(kInputFile, st.raw_storage);
     std::string_view clean = strip_trailing_spaces(strip_leading_spaces(st.raw_line));
-    convert_line(run, effects, {st.raw_line, clean, run.reader.last_line_plain()}, first_over);
+    convert_line<false>(run, effects, {st.raw_line, clean, run.reader.last_line_plain(), false},
+                        first_over);
   }
 }
 

@@ -181,10 +181,13 @@ void CellScreen::print_plain(std::string_view text) {
   place_glyphs(text);
 }
 
+bool CellScreen::fits_row_at_once(int row, std::string_view text, bool plain) const {
+  return plain && !echoing() && !start_scroll_ && !text.empty() &&
+         static_cast<int>(text.size()) <= width_ && row >= 1 && row <= height_;
+}
+
 void CellScreen::print_at_row(int row, std::string_view text, bool plain) {
-  bool short_way = plain && !echoing() && !start_scroll_ && !text.empty() &&
-                   static_cast<int>(text.size()) <= width_ && row >= 1 && row <= height_;
-  if (!short_way) {
+  if (!fits_row_at_once(row, text, plain)) {
     move_to(row, 1);
     plain ? print_plain(text) : print(text, false);
     return;
@@ -192,6 +195,41 @@ void CellScreen::print_at_row(int row, std::string_view text, bool plain) {
   row_ = row;
   grid_.set_cells(row, 1, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   column_ = 1 + static_cast<int>(text.size());
+}
+
+// Lines of glyphs that each fit the row leave on it, column by column, what
+// the last of them to reach that column put there, and the cursor after
+// the last: so a row of them is drawn from the last back, each line only
+// where no later one reaches. Any other line is printed in its turn.
+void CellScreen::print_run_at_row(int row, const LineRun& run) {
+  const char* fitting[kRunMost];  // where each line starts
+  std::size_t sizes[kRunMost];
+  std::size_t count = 0;
+  auto draw_fitting = [&] {
+    if (count == 0) return;
+    std::size_t covered = 0;
+    for (std::size_t i = count; i-- > 0 && covered < static_cast<std::size_t>(width_);) {
+      if (sizes[i] <= covered) continue;
+      grid_.set_cells(row, static_cast<int>(covered) + 1,
+                      reinterpret_cast<const std::uint8_t*>(fitting[i]) + covered,
+                      sizes[i] - covered);
+      covered = sizes[i];
+    }
+    row_ = row;
+    column_ = 1 + static_cast<int>(sizes[count - 1]);
+    count = 0;
+  };
+  run.each([&](std::string_view text, Codes codes) {
+    bool plain = codes == Codes::kNone;
+    if (fits_row_at_once(row, text, plain) && count < kRunMost) {
+      fitting[count] = text.data();
+      sizes[count++] = text.size();
+      return;
+    }
+    draw_fitting();
+    print_at_row(row, text, plain);
+  });
+  draw_fitting();
 }
 
 bool CellScreen::print_short_line(std::size_t count, std::string_view text, bool plain) {

@@ -27,6 +27,7 @@ class CellScreen final : public TextScreen {
   void print_plain(std::string_view text) override;
   // A plain text that fits the row takes a short way.
   void print_at_row(int row, std::string_view text, bool plain) override;
+  void print_run_at_row(int row, const LineRun& run) override;
   bool print_short_line(std::size_t count, std::string_view text, bool plain) override;
   void bell() override;
   void teletype(std::string_view bytes) override;
@@ -41,6 +42,11 @@ class CellScreen final : public TextScreen {
   Cell at(int row, int column) const override { return grid_.at(row, column); }
 
  private:
+  // The most lines a run drawn at once holds; more are drawn in parts.
+  static constexpr std::size_t kRunMost = 256;
+  // Whether print_at_row of the text only sets the row's first cells and
+  // the cursor.
+  bool fits_row_at_once(int row, std::string_view text, bool plain) const;
   void place_blanks(std::string_view blanks) override { place_wrapping(blanks); }
   int window_bottom() const { return height_ - 1; }
   void take_start_scroll();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/run_error.h"
+#include "support/line_runs.h"
 #include "support/string_sink.h"
 
 namespace glem2 {
@@ -398,6 +399,30 @@ TEST(ShortLine, GivesWhatItsThreePrintsGive) {
   }
   EXPECT_GT(taken, 700);
   EXPECT_GT(taken_with_tabs, 100) << taken_with_tabs;
+}
+
+// A run of raw lines on a row gives the cells and the cursor of its lines
+// printed there one after the other: lines of glyphs that fit, among
+// empty, tabbed and long ones that wrap and scroll.
+TEST(LineRun, GivesWhatItsLinesPrintedInTurnGive) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 400; ++round) {
+    BuiltRun built = random_run(random);
+    StringSink run_out, lines_out;
+    CellScreen by_run(80, 25, run_out), by_lines(80, 25, lines_out);
+    int row = 20 + static_cast<int>(random() % 6);
+    std::string before(random() % 2 == 0 ? 0 : 100, '-');
+    for (CellScreen* screen : {&by_run, &by_lines}) {
+      screen->start_at(std::min(row, 24), 1);
+      screen->print(before, false);
+    }
+    by_run.print_run_at_row(row, built.run());
+    for (const auto& [text, codes] : built.lines) {
+      by_lines.print_at_row(row, text, codes == Codes::kNone);
+    }
+    expect_same_screens(by_run, by_lines, round);
+    EXPECT_EQ(run_out.bytes(), lines_out.bytes()) << round;
+  }
 }
 
 // The console's teletype places runs of bytes at once; the cells, the

@@ -101,6 +101,10 @@ void show_raw_line(TextScreen& screen, std::string_view raw, bool plain) {
   screen.print_at_row(kRawLineRow, raw, plain);
 }
 
+void show_raw_lines(TextScreen& screen, const LineRun& run) {
+  screen.print_run_at_row(kRawLineRow, run);
+}
+
 void show_length_warning(TextScreen& screen) {
   move(screen, 19, 14);
   line(screen, texts::kWarning, true);

@@ -21,7 +21,10 @@ void StreamScreen::move_to(int row, int column) {
 }
 
 void StreamScreen::fit(std::size_t length) {
-  if (fit_needs_line_end(length, used_columns(), kStreamWidth)) special('\r');
+  if (fit_needs_line_end(length, used_columns(), kStreamWidth)) {
+    out_.write("\r\n");
+    stream_column_ = 1;
+  }
 }
 
 void StreamScreen::print_plain(std::string_view text) {
@@ -37,16 +40,29 @@ void StreamScreen::print_at_row(int row, std::string_view text, bool plain) {
     plain ? print_plain(text) : print(text, false);
     return;
   }
-  // The raw line of most lines: glyphs, and perhaps tabs, which go out as
-  // they are and move the column alone.
+  put_raw_line(text, plain ? Codes::kNone : Codes::kAny);
+}
+
+void StreamScreen::print_run_at_row(int row, const LineRun& run) {
+  if (echoing()) {
+    TextScreen::print_run_at_row(row, run);
+    return;
+  }
+  move_to(row, 1);
+  run.each([this](std::string_view text, Codes codes) { put_raw_line(text, codes); });
+}
+
+// The raw line of most lines: glyphs, and perhaps tabs, which go out as
+// they are and move the column alone.
+void StreamScreen::put_raw_line(std::string_view text, Codes codes) {
   const char* end = text.data() + text.size();
-  if (!plain && find_first<StreamBreak>(text.data(), end) != end) {
+  if (codes == Codes::kAny && find_first<StreamBreak>(text.data(), end) != end) {
     print(text, false);
     return;
   }
   fit(text.size());
   out_.write(text);
-  if (plain) {
+  if (codes == Codes::kNone) {
     stream_column_ = static_cast<std::uint8_t>(stream_column_ + text.size());
   } else {
     advance_column(text.data(), end);

@@ -21,6 +21,7 @@ class StreamScreen final : public TextScreen {
   void print(std::string_view text, bool line_end) override;
   void print_plain(std::string_view text) override;
   void print_at_row(int row, std::string_view text, bool plain) override;
+  void print_run_at_row(int row, const LineRun& run) override;
   void bell() override;
   // Bytes for the console pass as they are.
   void teletype(std::string_view bytes) override { out_.write(bytes); }
@@ -35,6 +36,8 @@ class StreamScreen final : public TextScreen {
   void special(std::uint8_t code);
   void advance_column(const char* run, const char* end);
   void fit(std::size_t length);
+  // A raw line while nothing is echoed.
+  void put_raw_line(std::string_view text, Codes codes);
 
   host::ByteSink& out_;
   std::uint8_t stream_column_ = 1;

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "base/run_error.h"
+#include "support/line_runs.h"
 #include "support/string_sink.h"
 
 namespace glem2 {
@@ -55,6 +58,29 @@ TEST(StreamMode, NoCodeIsInterpretedAndTabsAdvanceTheStreamColumn) {
   out.reset();
   screen.print("b", false);
   EXPECT_EQ(out.bytes(), "\r\nb");
+}
+
+// A run of raw lines gives the bytes, and leaves the stream column, of its
+// lines printed at the row one after the other, echoed or not.
+TEST(StreamMode, ARunOfLinesGivesWhatItsLinesGive) {
+  std::mt19937 random(13);
+  for (int round = 0; round < 400; ++round) {
+    BuiltRun built = random_run(random);
+    StringSink run_out, lines_out;
+    StreamScreen by_run(80, 25, run_out), by_lines(80, 25, lines_out);
+    std::string before(random() % 90, '-');
+    bool echo = round % 5 == 0;
+    for (StreamScreen* screen : {&by_run, &by_lines}) {
+      screen->print(before, false);
+      screen->set_echo(echo);
+    }
+    by_run.print_run_at_row(24, built.run());
+    for (const auto& [text, codes] : built.lines) {
+      by_lines.print_at_row(24, text, codes == Codes::kNone);
+    }
+    ASSERT_EQ(run_out.bytes(), lines_out.bytes()) << round;
+    ASSERT_EQ(stream_column(by_run), stream_column(by_lines)) << round;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/byte_sink.h"
+#include "screen/line_run.h"
 
 namespace glem2 {
 
@@ -58,6 +59,12 @@ class TextScreen {
   // move_to(row, 1), then print_plain(text) when plain, else print(text,
   // false).
   virtual void print_at_row(int row, std::string_view text, bool plain) = 0;
+  // print_at_row of each line of the run, in turn.
+  virtual void print_run_at_row(int row, const LineRun& run) {
+    run.each([&](std::string_view text, Codes codes) {
+      print_at_row(row, text, codes == Codes::kNone);
+    });
+  }
   // print of count spaces, then of the text, then print("", true), for a
   // text of glyphs no longer than a row while nothing is echoed; anything
   // else is left undone and gives false, for the caller to print the three.

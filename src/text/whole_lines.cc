@@ -22,6 +22,7 @@ bool WholeLines::next(Line& line) {
   const char* first = nullptr;   // the first byte that is not a space
   const char* last_end = start;  // just after the last such byte
   bool plain = true;
+  bool only_tabs = true;
   const char* stop = nullptr;
 #if defined(GLEM2_VECTOR_SCANS)
   // Thirty-two bytes at a time: most lines end in the first look. The
@@ -38,6 +39,7 @@ bool WholeLines::next(Line& line) {
         end_at = i;
         break;
       }
+      only_tabs = only_tabs && at[i] == '\t';
     }
     std::uint32_t within = end_at == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << end_at) - 1;
     std::uint32_t glyph = ~space & within;
@@ -63,6 +65,7 @@ bool WholeLines::next(Line& line) {
       last_end = at + 1;
     }
     plain = plain && !Control::byte(c);
+    only_tabs = only_tabs && (!Control::byte(c) || c == '\t');
   }
 #endif
   // A line that runs into the block's last bytes takes the long way.
@@ -71,6 +74,7 @@ bool WholeLines::next(Line& line) {
   line.raw = std::string_view(start, static_cast<std::size_t>(stop - start));
   line.clean = std::string_view(first, static_cast<std::size_t>(last_end - first));
   line.plain = plain;
+  line.only_tabs = only_tabs;
   at_ = stop + 2;
   return true;
 }

@@ -17,6 +17,7 @@ class WholeLines {
     std::string_view raw;    // the line without its CR LF
     std::string_view clean;  // raw without the spaces at its start and end
     bool plain;              // no code below 32
+    bool only_tabs;          // no code below 32 but the tab
   };
 
   WholeLines() = default;

@@ -18,6 +18,7 @@ struct Expected {
   std::string raw;
   std::string clean;
   bool plain = true;
+  bool only_tabs = true;
 };
 
 Expected by_the_rules(std::string_view bytes) {
@@ -30,7 +31,10 @@ Expected by_the_rules(std::string_view bytes) {
   e.whole = true;
   e.raw = bytes.substr(0, stop);
   e.clean = strip_trailing_spaces(strip_leading_spaces(e.raw));
-  for (char c : e.raw) e.plain = e.plain && static_cast<unsigned char>(c) >= 32;
+  for (char c : e.raw) {
+    e.plain = e.plain && static_cast<unsigned char>(c) >= 32;
+    e.only_tabs = e.only_tabs && (static_cast<unsigned char>(c) >= 32 || c == '\t');
+  }
   return e;
 }
 
@@ -62,6 +66,7 @@ TEST(WholeLines, AgreeWithTheRulesOfALine) {
       EXPECT_EQ(line.raw, e.raw);
       EXPECT_EQ(line.clean, e.clean);
       EXPECT_EQ(line.plain, e.plain);
+      EXPECT_EQ(line.only_tabs, e.only_tabs);
       at += e.raw.size() + 2;
     }
     Expected rest = by_the_rules(std::string_view(block).substr(at));

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace glem2 {
+
+// What a raw line holds below 32: nothing, only tabs, or any code.
+enum class Codes : std::uint8_t { kNone, kTabs, kAny };
+
+// Raw lines that lie one after the other, each followed by two bytes that
+// are not its own (its CR LF), with each one's length and the codes it
+// holds: the lines of an input block as the run keeps them, to be shown in
+// turn.
+struct LineRun {
+  static constexpr std::uint16_t kLengthBits = 0x3FFF;
+  static constexpr unsigned kCodesShift = 14;
+
+  static std::uint16_t entry(std::size_t size, Codes codes) {
+    return static_cast<std::uint16_t>(size | (static_cast<unsigned>(codes) << kCodesShift));
+  }
+
+  const char* bytes = nullptr;
+  const char* entries = nullptr;  // count entries of two bytes
+  std::size_t count = 0;
+
+  // Calls show(text, codes) for each line, in order.
+  template <class Show>
+  void each(Show&& show) const {
+    const char* at = bytes;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint16_t entry;
+      std::memcpy(&entry, entries + i * sizeof entry, sizeof entry);
+      std::size_t size = entry & kLengthBits;
+      show(std::string_view(at, size), static_cast<Codes>(entry >> kCodesShift));
+      at += size + 2;
+    }
+  }
+};
+
+}  // namespace glem2
