@@ -31,20 +31,20 @@ void LineEffects::start_run(std::string_view raw, Codes codes, std::uint64_t blo
   run_begin_ = raw.data();
   run_end_ = raw.data() + raw.size();
   run_blocks_ = blocks;
-  run_lengths_[0] = LineRun::entry(raw.size(), codes);
+  run_entries_[0] = LineRun::entry(raw.size(), codes);
   run_count_ = 1;
 }
 
-// The record: the count, the lengths, then the bytes from the first line's
+// The record: the count, the entries, then the bytes from the first line's
 // start to the last one's end, CR LF between them.
 void LineEffects::seal_run() {
   auto count = static_cast<std::uint16_t>(run_count_);
   auto span = static_cast<std::size_t>(run_end_ - run_begin_);
-  std::size_t size = sizeof count + run_count_ * sizeof run_lengths_[0] + span;
+  std::size_t size = sizeof count + run_count_ * sizeof run_entries_[0] + span;
   char* to = reserve(run_blocks_, Kind::kRawLines, size);
   std::memcpy(to, &count, sizeof count);
-  std::memcpy(to + sizeof count, run_lengths_, run_count_ * sizeof run_lengths_[0]);
-  std::memcpy(to + sizeof count + run_count_ * sizeof run_lengths_[0], run_begin_, span);
+  std::memcpy(to + sizeof count, run_entries_, run_count_ * sizeof run_entries_[0]);
+  std::memcpy(to + sizeof count + run_count_ * sizeof run_entries_[0], run_begin_, span);
   run_count_ = 0;
   if (kept_ - from_ >= kMostBytes) catch_up();
 }

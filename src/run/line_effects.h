@@ -46,7 +46,7 @@ class LineEffects {
     if (run_count_ != 0 && raw.data() == run_end_ + 2 && blocks == run_blocks_ &&
         run_count_ < kRunMost && raw.size() <= LineRun::kLengthBits) {
       run_end_ = raw.data() + raw.size();
-      run_lengths_[run_count_++] = LineRun::entry(raw.size(), codes);
+      run_entries_[run_count_++] = LineRun::entry(raw.size(), codes);
       return;
     }
     start_run(raw, codes, blocks);
@@ -77,8 +77,9 @@ class LineEffects {
   // (LineRun), and their bytes as they lay in the block.
   enum class Kind : std::uint8_t { kRawLine, kPlainRawLine, kLengthWarning, kRawLines };
   // The effects kept lie one after the other in one buffer, each a header
-  // and its raw line; a group starts where the count of blocks handed over
-  // changes, so that a block's worth of lines shares one tag.
+  // and its raw line, or its run of whole lines; a group starts where the
+  // count of blocks handed over changes, so that a block's worth of lines
+  // shares one tag.
   struct Header {
     std::uint32_t length;
     Kind kind;
@@ -125,7 +126,7 @@ class LineEffects {
   const char* run_end_ = nullptr;
   std::uint64_t run_blocks_ = 0;
   std::size_t run_count_ = 0;
-  std::uint16_t run_lengths_[kRunMost];
+  std::uint16_t run_entries_[kRunMost];
 };
 
 }  // namespace glem2
