@@ -45,8 +45,9 @@ class BlockRing {
   char* room() { return slot_bytes(next_); }
   void put(Block block);
   // put, but the block is published with the ones after it, a few at a
-  // time: the fence a publication costs is paid once for them all. A wait
-  // of either side's, close_held and wait_until_taken publish what is held.
+  // time: the fence a publication costs is paid once for them all. The
+  // producer's wait for room, wait_until_taken and close_held publish what
+  // is held.
   void put_held(Block block) {
     blocks_[slot_of(next_)] = block;
     ++next_;
