@@ -46,7 +46,10 @@ template <typename Test, typename Glyphs, typename Act>
 }  // namespace
 
 CellScreen::CellScreen(int width, int height, host::ByteSink& out)
-    : TextScreen(width, height), out_(out), grid_(width, height) {}
+    : TextScreen(width, height),
+      out_(out),
+      grid_(width, height),
+      tabbed_cells_(kRunMost * static_cast<std::size_t>(width)) {}
 
 void CellScreen::start_at(int row, int column) {
   column_ = std::clamp(column, 1, width_);
@@ -182,8 +185,7 @@ void CellScreen::print_plain(std::string_view text) {
 }
 
 bool CellScreen::fits_row_at_once(int row, std::string_view text, bool plain) const {
-  return plain && !echoing() && !start_scroll_ && !text.empty() &&
-         static_cast<int>(text.size()) <= width_ && row >= 1 && row <= height_;
+  return plain && !text.empty() && static_cast<int>(text.size()) <= width_ && takes_cells_at(row);
 }
 
 void CellScreen::print_at_row(int row, std::string_view text, bool plain) {
@@ -197,39 +199,71 @@ void CellScreen::print_at_row(int row, std::string_view text, bool plain) {
   column_ = 1 + static_cast<int>(text.size());
 }
 
-// Lines of glyphs that each fit the row leave on it, column by column, what
-// the last of them to reach that column put there, and the cursor after
+// Lines of glyphs, or of glyphs and tabs, that each end within the row
+// leave on it, column by column, what the last of them to reach that
+// column put there (a tab's blanks up to its stop), and the cursor after
 // the last: so a row of them is drawn from the last back, each line only
 // where no later one reaches. Any other line is printed in its turn.
 void CellScreen::print_run_at_row(int row, const LineRun& run) {
-  const char* fitting[kRunMost];  // where each line starts
+  const std::uint8_t* fitting[kRunMost];  // each line's cells
   std::size_t sizes[kRunMost];
   std::size_t count = 0;
+  std::size_t expanded = 0;  // of tabbed_cells_
   auto draw_fitting = [&] {
     if (count == 0) return;
     std::size_t covered = 0;
     for (std::size_t i = count; i-- > 0 && covered < static_cast<std::size_t>(width_);) {
       if (sizes[i] <= covered) continue;
-      grid_.set_cells(row, static_cast<int>(covered) + 1,
-                      reinterpret_cast<const std::uint8_t*>(fitting[i]) + covered,
-                      sizes[i] - covered);
+      grid_.set_cells(row, static_cast<int>(covered) + 1, fitting[i] + covered, sizes[i] - covered);
       covered = sizes[i];
     }
     row_ = row;
     column_ = 1 + static_cast<int>(sizes[count - 1]);
     count = 0;
+    expanded = 0;
   };
   run.each([&](std::string_view text, Codes codes) {
     bool plain = codes == Codes::kNone;
-    if (fits_row_at_once(row, text, plain) && count < kRunMost) {
-      fitting[count] = text.data();
+    if (count < kRunMost && fits_row_at_once(row, text, plain)) {
+      fitting[count] = reinterpret_cast<const std::uint8_t*>(text.data());
       sizes[count++] = text.size();
+      return;
+    }
+    // A tab only widens a line: one longer than the row never fits it.
+    if (count < kRunMost && codes == Codes::kTabs && takes_cells_at(row) &&
+        static_cast<int>(text.size()) <= width_ && tabbed_within_row(text, 1)) {
+      std::uint8_t* cells = &tabbed_cells_[expanded];
+      std::size_t size = expand_tabs(text, cells);
+      fitting[count] = cells;
+      sizes[count++] = size;
+      expanded += size;
       return;
     }
     draw_fitting();
     print_at_row(row, text, plain);
   });
   draw_fitting();
+}
+
+// The cells of glyphs and tabs placed from the row's first column: a tab
+// is blanks up to its stop.
+std::size_t CellScreen::expand_tabs(std::string_view text, std::uint8_t* cells) const {
+  const char* at = text.data();
+  const char* end = at + text.size();
+  std::size_t size = 0;
+  for (;;) {
+    const char* tab =
+        static_cast<const char*>(std::memchr(at, '\t', static_cast<std::size_t>(end - at)));
+    if (tab == nullptr) tab = end;
+    auto run = static_cast<std::size_t>(tab - at);
+    std::memcpy(cells + size, at, run);
+    size += run;
+    if (tab == end) return size;
+    auto stop = size + static_cast<std::size_t>(kTabWidth) - size % kTabWidth;
+    std::memset(cells + size, ' ', stop - size);
+    size = stop;
+    at = tab + 1;
+  }
 }
 
 bool CellScreen::print_short_line(std::size_t count, std::string_view text, bool plain) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "host/byte_sink.h"
 #include "screen/cell_grid.h"
@@ -47,6 +48,14 @@ class CellScreen final : public TextScreen {
   // Whether print_at_row of the text only sets the row's first cells and
   // the cursor.
   bool fits_row_at_once(int row, std::string_view text, bool plain) const;
+  // Whether a text printed at the row goes into its cells as they are
+  // placed, with no scroll to come first and nothing echoed.
+  bool takes_cells_at(int row) const {
+    return !echoing() && !start_scroll_ && row >= 1 && row <= height_;
+  }
+  // The cells of a line of glyphs and tabs that ends within the row, from
+  // its first column; returns how many.
+  std::size_t expand_tabs(std::string_view text, std::uint8_t* cells) const;
   void place_blanks(std::string_view blanks) override { place_wrapping(blanks); }
   int window_bottom() const { return height_ - 1; }
   void take_start_scroll();
@@ -72,6 +81,8 @@ class CellScreen final : public TextScreen {
   int row_ = 1;
   int column_ = 1;
   bool start_scroll_ = false;
+  // The cells of the tabbed lines of a run, a row's worth for each.
+  std::vector<std::uint8_t> tabbed_cells_;
 };
 
 }  // namespace glem2

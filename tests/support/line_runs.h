@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <random>
 #include <string>
 #include <utility>
@@ -39,7 +40,8 @@ inline BuiltRun random_run(std::mt19937& random) {
   for (std::size_t i = 0; i < count; ++i) {
     std::size_t size = random() % 4 == 0 ? random() % 300 : random() % 81;
     std::string text(size, 'x');
-    std::size_t kinds = random() % 2 == 0 ? 4 : std::size(kBytes);
+    // Glyphs alone, glyphs and tabs, or any of the bytes.
+    std::size_t kinds = std::array<std::size_t, 3>{4, 5, std::size(kBytes)}[random() % 3];
     for (char& c : text) c = kBytes[random() % kinds];
     built.add(text);
   }
