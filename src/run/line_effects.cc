@@ -14,16 +14,16 @@ void LineEffects::show_now(std::string_view raw, bool plain) {
 }
 
 void LineEffects::show_length_warning() {
-  if (!keeping() && writer_.late().handed() <= writer_.late().written()) {
+  seal();
+  if (kept_ == 0 && writer_.late().handed() <= writer_.late().written()) {
     apply(Kind::kLengthWarning, {});
     return;
   }
-  seal();
   keep(Kind::kLengthWarning, {});
 }
 
+// After a seal: no run is open.
 void LineEffects::start_run(std::string_view raw, Codes codes, std::uint64_t blocks) {
-  seal();
   if (raw.size() > LineRun::kLengthBits) {
     keep(codes == Codes::kNone ? Kind::kPlainRawLine : Kind::kRawLine, raw);
     return;
@@ -38,6 +38,13 @@ void LineEffects::start_run(std::string_view raw, Codes codes, std::uint64_t blo
 // The record: the count, the entries, then the bytes from the first line's
 // start to the last one's end, CR LF between them.
 void LineEffects::seal_run() {
+  if (kept_ == 0 && run_blocks_ <= writer_.late().written()) {
+    // Nothing waits before the run, and its blocks are written.
+    LineRun run{run_begin_, reinterpret_cast<const char*>(run_entries_), run_count_};
+    run_count_ = 0;
+    glem2::show_raw_lines(screen_, run);
+    return;
+  }
   auto count = static_cast<std::uint16_t>(run_count_);
   auto span = static_cast<std::size_t>(run_end_ - run_begin_);
   std::size_t size = sizeof count + run_count_ * sizeof run_entries_[0] + span;

@@ -26,42 +26,48 @@ class LineEffects {
   LineEffects& operator=(const LineEffects&) = delete;
 
   void show_raw_line(std::string_view raw, bool plain) {
-    if (!keeping() && writer_.late().handed() <= writer_.late().written()) {
+    seal();
+    if (kept_ == 0 && writer_.late().handed() <= writer_.late().written()) {
       show_now(raw, plain);
       return;
     }
-    seal();
     keep(plain ? Kind::kPlainRawLine : Kind::kRawLine, raw);
   }
   // show_raw_line for a line of an input block whose lines are shown one
-  // after the other, each followed by CR LF: the lines kept are copied a
-  // run at a time, at seal(), which must come before the block's bytes
-  // change.
+  // after the other, each followed by CR LF: the lines are kept a run at a
+  // time, and at seal(), which must come before the block's bytes change,
+  // shown or copied to be shown later. A run may wait for its seal only
+  // where the output goes apart from the screen (defer_runs).
   void show_whole_line(std::string_view raw, Codes codes) {
     std::uint64_t blocks = writer_.late().handed();
-    if (!keeping() && blocks <= writer_.late().written()) {
-      show_now(raw, codes == Codes::kNone);
-      return;
-    }
     if (run_count_ != 0 && raw.data() == run_end_ + 2 && blocks == run_blocks_ &&
         run_count_ < kRunMost && raw.size() <= LineRun::kLengthBits) {
       run_end_ = raw.data() + raw.size();
       run_entries_[run_count_++] = LineRun::entry(raw.size(), codes);
       return;
     }
+    seal();
+    if (!defer_runs_ && kept_ == 0 && blocks <= writer_.late().written()) {
+      show_now(raw, codes == Codes::kNone);
+      return;
+    }
     start_run(raw, codes, blocks);
   }
-  // Copies the run of whole lines kept into the effects kept.
+  // Lines of a block may be shown a run at a time even where nothing
+  // waits for the writer: what the output gets never meets the screen.
+  void defer_runs(bool defer) { defer_runs_ = defer; }
+  // Shows the run of whole lines, or copies it into the effects kept.
   void seal() {
     if (run_count_ != 0) seal_run();
   }
   void show_length_warning();
 
   // Shows what the blocks known written allow; after a failed block, what
-  // came before it, and the rest never.
+  // came before it, and the rest never. A run of whole lines still open
+  // waits for its seal.
   void follow() {
-    if ((keeping() && writer_.late().written() != applied_) || writer_.late().failure_waits() ||
-        (keeping() && !writer_.late().writing_behind())) {
+    if ((kept_ != 0 && writer_.late().written() != applied_) || writer_.late().failure_waits() ||
+        (kept_ != 0 && !writer_.late().writing_behind())) {
       follow_slow();
     }
   }
@@ -114,6 +120,7 @@ class LineEffects {
   LineWriter& writer_;
   std::uint64_t applied_ = 0;  // the blocks known written when last shown
   bool cut_short_ = false;     // a break rose while kept effects were shown
+  bool defer_runs_ = false;
   std::vector<Group> groups_;
   std::size_t first_group_ = 0;
   std::unique_ptr<char[]> bytes_;

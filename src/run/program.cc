@@ -71,6 +71,7 @@ void convert_whole_lines(RunContext& run, LineEffects& effects, std::size_t firs
   RunState& st = run.state;
   // Nothing else waits while the output is written behind the run.
   if (run.reader.worth_writing_behind(kInputFile)) run.writer.allow_late_writes();
+  effects.defer_runs(run.writer.apart_from_screen(kOutputFile));
   // The margin stays as it is for the run: which lengths are over is known
   // once.
   const std::size_t first_over = first_over_length(st.settings.margin);
@@ -174,6 +175,8 @@ void trap(RunContext& run, LineEffects& effects, const RunError& e) {
     number = earlier.number();
     note_failure(run, earlier);
   }
+  // The lines of the block the error stopped in show up to the error.
+  effects.seal();
   effects.follow();
   st.last_error = number;
   st.trapped_error = number;

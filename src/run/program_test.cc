@@ -314,7 +314,7 @@ std::string random_input(std::mt19937& random) {
 // block fails.
 TEST(WholeLines, ShowWriteAndEndAsLinesReadByteByByte) {
   std::mt19937 random(2026);
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < 400; ++round) {
     Input input;
     input.content = random_input(random);
     const std::string margins[] = {"70", "0", "4"};
@@ -326,11 +326,59 @@ TEST(WholeLines, ShowWriteAndEndAsLinesReadByteByByte) {
     if (round % 4 == 1) failure = {1 + static_cast<int>(random() % 6), host::Cause::kMediumError};
     if (round % 4 == 2) failure.room = random() % 3000;
     bool stream = round % 2 == 0;
-    Late late = round % 5 == 0   ? Late::kOnThreads
-                : round % 5 == 1 ? Late::kRefused
-                                 : Late::kWhenWaited;
+    const Late lates[] = {Late::kOnThreads, Late::kRefused, Late::kWhenWaited, Late::kAtOnce};
+    Late late = lates[round % 7 % 4];
     SCOPED_TRACE(testing::Message() << "round " << round);
     EXPECT_EQ(run_once(stream, late, failure, input), run_once(stream, late, failure, by_bytes));
+  }
+}
+
+// NUL takes every line and keeps none: the run shows and ends as one that
+// writes a file of a name as long.
+TEST(WholeLines, ToNulShowAsToAFile) {
+  std::mt19937 random(17);
+  for (int round = 0; round < 20; ++round) {
+    std::string content = random_input(random);
+    for (bool stream : {true, false}) {
+      std::string out[2];
+      std::vector<std::string> rows[2];
+      int status[2];
+      for (int to_nul = 0; to_nul < 2; ++to_nul) {
+        TextFixture t;
+        StreamScreen stream_screen{80, 25, t.console};
+        TextScreen& screen = stream ? static_cast<TextScreen&>(stream_screen) : t.screen;
+        t.access.screen = &screen;
+        t.fs.add_file("/WORK/IN.TXT", content);
+        t.fs.add_char_device("/dev/null");
+        FakeRunHost host{t.console};
+        RunContext context{screen, t.table, t.reader, t.writer, host, RunState{}};
+        try {
+          run_program(context, words_of(to_nul ? "IN.TXT NUL 4" : "IN.TXT ABC 4"));
+        } catch (const Exited& e) {
+          status[to_nul] = e.status;
+        }
+        out[to_nul] = t.console.bytes();
+        for (int r = 1; r <= 25; ++r) {
+          std::string text;
+          for (int c = 1; c <= 80; ++c) text += static_cast<char>(screen.at(r, c).code);
+          rows[to_nul].push_back(text);
+        }
+        if (to_nul) {
+          EXPECT_FALSE(t.fs.exists("/WORK/NUL"));
+        }
+      }
+      for (std::size_t at; (at = out[0].find("ABC")) != std::string::npos;) {
+        out[0].replace(at, 3, "NUL");
+      }
+      for (std::string& row : rows[0]) {
+        for (std::size_t at; (at = row.find("ABC")) != std::string::npos;)
+          row.replace(at, 3, "NUL");
+      }
+      SCOPED_TRACE(testing::Message() << "round " << round << " stream " << stream);
+      EXPECT_EQ(status[1], status[0]);
+      EXPECT_EQ(out[1], out[0]);
+      EXPECT_EQ(rows[1], rows[0]);
+    }
   }
 }
 

@@ -283,6 +283,12 @@ void LineWriter::write_text(int number, std::string_view text, bool line_end) tr
   throw;
 }
 
+bool LineWriter::apart_from_screen(int number) {
+  const OpenFile* file = steps_.table().find(number);
+  if (file == nullptr) return false;
+  return file->discards || (is_plain_disk(*file) && steps_.fs().is_ordinary_file(file->handle));
+}
+
 void LineWriter::write_margin_line_slow(int number, int count, std::string_view text,
                                         bool plain) try {
   OpenFile& file = writable(number);

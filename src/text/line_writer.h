@@ -37,6 +37,8 @@ class LineWriter {
     // Most lines go whole into the block of a disk file, where no block
     // write can fall inside.
     OpenFile* file = steps_.table().find(number);
+    // NUL takes its lines without a look.
+    if (file != nullptr && file->discards && file->mode == FileMode::kWriting) return;
     if (file != nullptr && file->mode == FileMode::kWriting && is_plain_disk(*file)) {
       std::size_t n = spaces_for(*file, count);
       if (n + text.size() + 2 <= file->buffer.size() - file->fill) {
@@ -61,6 +63,10 @@ class LineWriter {
   // Closes every open file, the highest number first. A failure raises its
   // error once its own file is closed; the others stay open.
   void close_all();
+
+  // Whether the file's bytes go where nothing the screen shows does: NUL,
+  // or an ordinary disk file of the host.
+  bool apart_from_screen(int number);
 
   void allow_late_writes() { late_.allow(); }
   // What takes the blocks to be written behind the run; without one, every
