@@ -48,11 +48,12 @@ TEST(FrontDoor, AnyOtherCommandLineIsARun) {
 TEST(FrontDoor, AStartWithNoArgumentsAtAllShowsTheUsageScreen) {
   TempDir dir;
   std::string binary = binary_path();
+  std::string out_path = (dir / "out.txt").string();
   pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     ::setsid();
-    int out = ::open((dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(out, 1);
     char* const no_arguments[] = {nullptr};
     char* const no_environment[] = {nullptr};

@@ -121,10 +121,40 @@ std::string read_file(const fs::path& path) {
 
 namespace {
 
+// What the child needs, made before the fork: between the fork and the
+// exec of a process that has other threads, only calls that take no lock
+// may be made (an allocation may wait forever for a lock that a thread of
+// the parent held at the fork).
+struct Launch {
+  std::vector<std::string> words;
+  std::vector<std::string> environment;
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+  const RunOptions* options;
+};
+
+Launch launch_of(const std::vector<std::string>& args, const RunOptions& options) {
+  Launch launch;
+  launch.options = &options;
+  launch.words = {binary_path()};
+  launch.words.insert(launch.words.end(), args.begin(), args.end());
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string_view text(*entry);
+    std::string name(text.substr(0, text.find('=')));
+    if (options.env.count(name) == 0) launch.environment.emplace_back(text);
+  }
+  for (const auto& [name, value] : options.env) launch.environment.push_back(name + "=" + value);
+  for (std::string& word : launch.words) launch.argv.push_back(word.data());
+  launch.argv.push_back(nullptr);
+  for (std::string& entry : launch.environment) launch.envp.push_back(entry.data());
+  launch.envp.push_back(nullptr);
+  return launch;
+}
+
 // In the child: the streams, the folder, the limits and the environment of
 // the run, then glem2 itself.
-[[noreturn]] void exec_glem2(const std::vector<std::string>& args, const RunOptions& options,
-                             int in_fd, int out_fd, int err_fd) {
+[[noreturn]] void exec_glem2(const Launch& launch, int in_fd, int out_fd, int err_fd) {
+  const RunOptions& options = *launch.options;
   ::setsid();  // no controlling terminal, as under CI
   ::dup2(out_fd, 1);
   ::dup2(err_fd, 2);
@@ -151,13 +181,7 @@ namespace {
     rlimit limit{*options.address_space_limit, *options.address_space_limit};
     ::setrlimit(RLIMIT_AS, &limit);
   }
-  for (const auto& [name, value] : options.env) ::setenv(name.c_str(), value.c_str(), 1);
-  std::vector<std::string> words = {binary_path()};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  ::execv(argv[0], argv.data());
+  ::execve(launch.argv[0], launch.argv.data(), launch.envp.data());
   ::_exit(127);
 }
 
@@ -169,8 +193,9 @@ int status_of(int wait_status) {
 
 int spawn_glem2(const std::vector<std::string>& args, const RunOptions& options, int out_fd,
                 int err_fd) {
+  Launch launch = launch_of(args, options);
   int pid = ::fork();
-  if (pid == 0) exec_glem2(args, options, -1, out_fd, err_fd);
+  if (pid == 0) exec_glem2(launch, -1, out_fd, err_fd);
   return pid;
 }
 
@@ -179,8 +204,9 @@ Glem2Process::Glem2Process(const std::vector<std::string>& args, const RunOption
   if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe");
   }
+  Launch launch = launch_of(args, options);
   pid_ = ::fork();
-  if (pid_ == 0) exec_glem2(args, options, -1, out_pipe[1], err_pipe[1]);
+  if (pid_ == 0) exec_glem2(launch, -1, out_pipe[1], err_pipe[1]);
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
   out_ = out_pipe[0];
@@ -250,9 +276,10 @@ RunResult run_glem2(const std::vector<std::string>& args, const RunOptions& opti
       ::pipe2(in_pipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe");
   }
+  Launch launch = launch_of(args, options);
   pid_t child = ::fork();
   if (child == 0) {
-    exec_glem2(args, options, options.input.empty() ? -1 : in_pipe[0], out_pipe[1], err_pipe[1]);
+    exec_glem2(launch, options.input.empty() ? -1 : in_pipe[0], out_pipe[1], err_pipe[1]);
   }
   ::close(out_pipe[1]);
   ::close(err_pipe[1]);
