@@ -61,7 +61,6 @@ class LineReader {
   OpenSteps& steps_;
   FileIo& io_;
   bool last_line_plain_ = false;
-
   bool saw_line_feed_ = false;
   bool saw_carriage_return_ = false;
   std::string typed_name_;
