@@ -417,9 +417,7 @@ TEST(LineRun, GivesWhatItsLinesPrintedInTurnGive) {
       screen->print(before, false);
     }
     by_run.print_run_at_row(row, built.run());
-    for (const auto& [text, codes] : built.lines) {
-      by_lines.print_at_row(row, text, codes == Codes::kNone);
-    }
+    built.print_in_turn(by_lines, row);
     expect_same_screens(by_run, by_lines, round);
     EXPECT_EQ(run_out.bytes(), lines_out.bytes()) << round;
   }

@@ -75,9 +75,7 @@ TEST(StreamMode, ARunOfLinesGivesWhatItsLinesGive) {
       screen->set_echo(echo);
     }
     by_run.print_run_at_row(24, built.run());
-    for (const auto& [text, codes] : built.lines) {
-      by_lines.print_at_row(24, text, codes == Codes::kNone);
-    }
+    built.print_in_turn(by_lines, 24);
     ASSERT_EQ(run_out.bytes(), lines_out.bytes()) << round;
     ASSERT_EQ(stream_column(by_run), stream_column(by_lines)) << round;
   }

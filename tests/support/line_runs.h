@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "screen/line_run.h"
+#include "screen/text_screen.h"
 
 namespace glem2 {
 
@@ -29,6 +30,10 @@ struct BuiltRun {
     lines.emplace_back(text, codes);
   }
   LineRun run() const { return LineRun{bytes.data(), entries.data(), lines.size()}; }
+  // What the run must give: its lines printed at the row one after the other.
+  void print_in_turn(TextScreen& screen, int row) const {
+    for (const auto& [text, codes] : lines) screen.print_at_row(row, text, codes == Codes::kNone);
+  }
 };
 
 // Lines of glyphs, spaces, tabs and codes that act, mostly shorter than a
