@@ -15,7 +15,7 @@ void LineEffects::show_now(std::string_view raw, bool plain) {
 
 void LineEffects::show_length_warning() {
   seal();
-  if (kept_ == 0 && writer_.late().handed() <= writer_.late().written()) {
+  if (shows_now(writer_.late().handed())) {
     apply(Kind::kLengthWarning, {});
     return;
   }
@@ -38,8 +38,7 @@ void LineEffects::start_run(std::string_view raw, Codes codes, std::uint64_t blo
 // The record: the count, the entries, then the bytes from the first line's
 // start to the last one's end, CR LF between them.
 void LineEffects::seal_run() {
-  if (kept_ == 0 && run_blocks_ <= writer_.late().written()) {
-    // Nothing waits before the run, and its blocks are written.
+  if (shows_now(run_blocks_)) {
     LineRun run{run_begin_, reinterpret_cast<const char*>(run_entries_), run_count_};
     run_count_ = 0;
     glem2::show_raw_lines(screen_, run);

@@ -27,7 +27,7 @@ class LineEffects {
 
   void show_raw_line(std::string_view raw, bool plain) {
     seal();
-    if (kept_ == 0 && writer_.late().handed() <= writer_.late().written()) {
+    if (shows_now(writer_.late().handed())) {
       show_now(raw, plain);
       return;
     }
@@ -41,13 +41,13 @@ class LineEffects {
   void show_whole_line(std::string_view raw, Codes codes) {
     std::uint64_t blocks = writer_.late().handed();
     if (run_count_ != 0 && raw.data() == run_end_ + 2 && blocks == run_blocks_ &&
-        run_count_ < kRunMost && raw.size() <= LineRun::kLengthBits) {
+        run_count_ < LineRun::kMostLines && raw.size() <= LineRun::kLengthBits) {
       run_end_ = raw.data() + raw.size();
       run_entries_[run_count_++] = LineRun::entry(raw.size(), codes);
       return;
     }
     seal();
-    if (!defer_runs_ && kept_ == 0 && blocks <= writer_.late().written()) {
+    if (!defer_runs_ && shows_now(blocks)) {
       show_now(raw, codes == Codes::kNone);
       return;
     }
@@ -100,9 +100,11 @@ class LineEffects {
   // What has been shown is dropped from the buffer once it is this much.
   static constexpr std::size_t kCompactFrom = 64 * 1024;
 
-  // A block holds no more lines than this.
-  static constexpr std::size_t kRunMost = 256;
-  bool keeping() const { return kept_ != 0 || run_count_ != 0; }
+  // Whether an effect of the group of blocks may show now: nothing kept
+  // waits before it, and the blocks are written.
+  bool shows_now(std::uint64_t blocks) const {
+    return kept_ == 0 && blocks <= writer_.late().written();
+  }
   void start_run(std::string_view raw, Codes codes, std::uint64_t blocks);
   void seal_run();
   void apply_run(std::string_view record);
@@ -133,7 +135,7 @@ class LineEffects {
   const char* run_end_ = nullptr;
   std::uint64_t run_blocks_ = 0;
   std::size_t run_count_ = 0;
-  std::uint16_t run_entries_[kRunMost];
+  std::uint16_t run_entries_[LineRun::kMostLines];
 };
 
 }  // namespace glem2

@@ -49,7 +49,8 @@ CellScreen::CellScreen(int width, int height, host::ByteSink& out)
     : TextScreen(width, height),
       out_(out),
       grid_(width, height),
-      tabbed_cells_(kRunMost * static_cast<std::size_t>(width)) {}
+      tabbed_cells_(LineRun::kMostLines * static_cast<std::size_t>(width)),
+      row_cells_(static_cast<std::size_t>(width)) {}
 
 void CellScreen::start_at(int row, int column) {
   column_ = std::clamp(column, 1, width_);
@@ -205,8 +206,8 @@ void CellScreen::print_at_row(int row, std::string_view text, bool plain) {
 // the last: so a row of them is drawn from the last back, each line only
 // where no later one reaches. Any other line is printed in its turn.
 void CellScreen::print_run_at_row(int row, const LineRun& run) {
-  const std::uint8_t* fitting[kRunMost];  // each line's cells
-  std::size_t sizes[kRunMost];
+  const std::uint8_t* fitting[LineRun::kMostLines];  // each line's cells
+  std::size_t sizes[LineRun::kMostLines];
   std::size_t count = 0;
   std::size_t expanded = 0;  // of tabbed_cells_
   auto draw_fitting = [&] {
@@ -224,16 +225,16 @@ void CellScreen::print_run_at_row(int row, const LineRun& run) {
   };
   run.each([&](std::string_view text, Codes codes) {
     bool plain = codes == Codes::kNone;
-    if (count < kRunMost && fits_row_at_once(row, text, plain)) {
+    if (count < LineRun::kMostLines && fits_row_at_once(row, text, plain)) {
       fitting[count] = reinterpret_cast<const std::uint8_t*>(text.data());
       sizes[count++] = text.size();
       return;
     }
     // A tab only widens a line: one longer than the row never fits it.
-    if (count < kRunMost && codes == Codes::kTabs && takes_cells_at(row) &&
+    if (count < LineRun::kMostLines && codes == Codes::kTabs && takes_cells_at(row) &&
         static_cast<int>(text.size()) <= width_ && tabbed_within_row(text, 1)) {
       std::uint8_t* cells = &tabbed_cells_[expanded];
-      std::size_t size = expand_tabs(text, cells);
+      std::size_t size = expand_tabs(text, 1, cells);
       fitting[count] = cells;
       sizes[count++] = size;
       expanded += size;
@@ -245,9 +246,8 @@ void CellScreen::print_run_at_row(int row, const LineRun& run) {
   draw_fitting();
 }
 
-// The cells of glyphs and tabs placed from the row's first column: a tab
-// is blanks up to its stop.
-std::size_t CellScreen::expand_tabs(std::string_view text, std::uint8_t* cells) const {
+// A tab is blanks up to its stop.
+std::size_t CellScreen::expand_tabs(std::string_view text, int column, std::uint8_t* cells) {
   const char* at = text.data();
   const char* end = at + text.size();
   std::size_t size = 0;
@@ -259,9 +259,10 @@ std::size_t CellScreen::expand_tabs(std::string_view text, std::uint8_t* cells) 
     std::memcpy(cells + size, at, run);
     size += run;
     if (tab == end) return size;
-    auto stop = size + static_cast<std::size_t>(kTabWidth) - size % kTabWidth;
-    std::memset(cells + size, ' ', stop - size);
-    size = stop;
+    int at_column = column + static_cast<int>(size);
+    auto blanks = static_cast<std::size_t>(kTabWidth - (at_column - 1) % kTabWidth);
+    std::memset(cells + size, ' ', blanks);
+    size += blanks;
     at = tab + 1;
   }
 }
@@ -321,25 +322,12 @@ bool CellScreen::tabbed_within_row(std::string_view text, int column) const {
   }
 }
 
-// Glyphs and tabs that end within the row: a tab is blanks up to its stop.
+// Glyphs and tabs that end within the row.
 void CellScreen::place_tabbed(std::string_view text) {
-  const char* at = text.data();
-  const char* end = at + text.size();
-  while (at != end) {
-    const char* tab =
-        static_cast<const char*>(std::memchr(at, '\t', static_cast<std::size_t>(end - at)));
-    if (tab == nullptr) tab = end;
-    auto run = static_cast<std::size_t>(tab - at);
-    if (run != 0) {
-      grid_.set_cells(row_, column_, reinterpret_cast<const std::uint8_t*>(at), run);
-      column_ += static_cast<int>(run);
-    }
-    if (tab == end) return;
-    int stop = column_ + kTabWidth - (column_ - 1) % kTabWidth;
-    grid_.set_cells(row_, column_, nullptr, static_cast<std::size_t>(stop - column_));
-    column_ = stop;
-    at = tab + 1;
-  }
+  std::size_t size = expand_tabs(text, column_, row_cells_.data());
+  if (size == 0) return;
+  grid_.set_cells(row_, column_, row_cells_.data(), size);
+  column_ += static_cast<int>(size);
 }
 
 void CellScreen::print(std::string_view text, bool line_end_after) {

@@ -43,8 +43,6 @@ class CellScreen final : public TextScreen {
   Cell at(int row, int column) const override { return grid_.at(row, column); }
 
  private:
-  // The most lines a run drawn at once holds; more are drawn in parts.
-  static constexpr std::size_t kRunMost = 256;
   // Whether print_at_row of the text only sets the row's first cells and
   // the cursor.
   bool fits_row_at_once(int row, std::string_view text, bool plain) const;
@@ -53,9 +51,9 @@ class CellScreen final : public TextScreen {
   bool takes_cells_at(int row) const {
     return !echoing() && !start_scroll_ && row >= 1 && row <= height_;
   }
-  // The cells of a line of glyphs and tabs that ends within the row, from
-  // its first column; returns how many.
-  std::size_t expand_tabs(std::string_view text, std::uint8_t* cells) const;
+  // The cells of glyphs and tabs that end within the row, placed from
+  // column on; returns how many.
+  static std::size_t expand_tabs(std::string_view text, int column, std::uint8_t* cells);
   void place_blanks(std::string_view blanks) override { place_wrapping(blanks); }
   int window_bottom() const { return height_ - 1; }
   void take_start_scroll();
@@ -83,6 +81,8 @@ class CellScreen final : public TextScreen {
   bool start_scroll_ = false;
   // The cells of the tabbed lines of a run, a row's worth for each.
   std::vector<std::uint8_t> tabbed_cells_;
+  // The cells of a tabbed text placed at the cursor.
+  std::vector<std::uint8_t> row_cells_;
 };
 
 }  // namespace glem2

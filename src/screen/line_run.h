@@ -16,6 +16,8 @@ enum class Codes : std::uint8_t { kNone, kTabs, kAny };
 // turn.
 struct LineRun {
   static constexpr std::uint16_t kLengthBits = 0x3FFF;
+  // A block holds no more lines than this.
+  static constexpr std::size_t kMostLines = 256;
   static constexpr unsigned kCodesShift = 14;
 
   static std::uint16_t entry(std::size_t size, Codes codes) {

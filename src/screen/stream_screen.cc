@@ -29,9 +29,7 @@ void StreamScreen::fit(std::size_t length) {
 
 void StreamScreen::print_plain(std::string_view text) {
   echo(text, false);
-  fit(text.size());
-  out_.write(text);
-  stream_column_ = static_cast<std::uint8_t>(stream_column_ + text.size());
+  put_raw_line(text, Codes::kNone);
 }
 
 void StreamScreen::print_at_row(int row, std::string_view text, bool plain) {

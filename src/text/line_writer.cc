@@ -25,6 +25,12 @@ std::string_view line_end_of(FileKind kind) {
   }
 }
 
+// A margin's spaces, at most a disk line's width.
+std::string_view spaces_of(std::size_t count) {
+  static const std::string kSpaces(kDiskWidth, ' ');
+  return std::string_view(kSpaces).substr(0, count);
+}
+
 }  // namespace
 
 std::string LineWriter::created_path(const std::string& normalized_name,
@@ -135,7 +141,7 @@ void LineWriter::check_sent(int number, OpenFile& file, std::size_t held, host::
 }
 
 bool LineWriter::hand_over_late(int number, OpenFile& file, std::size_t held) {
-  auto ordinary = [&] { return is_plain_disk(file) && steps_.fs().is_ordinary_file(file.handle); };
+  auto ordinary = [&] { return is_ordinary_disk(file); };
   if (!late_.takes(number, file, ordinary)) return false;
   if (!late_.hand_over(file, held)) {
     check_late(true);
@@ -246,8 +252,7 @@ void LineWriter::write_spaces(int number, int count) try {
     file.fill += n;
     return;
   }
-  static const std::string kSpaces(kDiskWidth, ' ');
-  put(number, file, std::string_view(kSpaces).substr(0, n));
+  put(number, file, spaces_of(n));
 } catch (RunError& e) {
   e.concern(number);
   throw;
@@ -286,7 +291,7 @@ void LineWriter::write_text(int number, std::string_view text, bool line_end) tr
 bool LineWriter::apart_from_screen(int number) {
   const OpenFile* file = steps_.table().find(number);
   if (file == nullptr) return false;
-  return file->discards || (is_plain_disk(*file) && steps_.fs().is_ordinary_file(file->handle));
+  return file->discards || is_ordinary_disk(*file);
 }
 
 void LineWriter::write_margin_line_slow(int number, int count, std::string_view text,
@@ -296,8 +301,7 @@ void LineWriter::write_margin_line_slow(int number, int count, std::string_view 
   if (is_plain_disk(file) && file.width >= kDiskWidth) {
     // A line across the block's end: the same bytes as the three writes,
     // with the block written where the three would write it.
-    static const std::string kSpaces(kDiskWidth, ' ');
-    put(number, file, std::string_view(kSpaces).substr(0, n));
+    put(number, file, spaces_of(n));
     put(number, file, text);
     put(number, file, "\r\n");
     return;

@@ -92,6 +92,10 @@ class LineWriter {
   static bool is_plain_disk(const OpenFile& file) {
     return file.is_disk() && !file.char_device && file.backend == Backend::kHost;
   }
+  // A plain disk file that is an ordinary file of the host.
+  bool is_ordinary_disk(const OpenFile& file) {
+    return is_plain_disk(file) && steps_.fs().is_ordinary_file(file.handle);
+  }
   void write_margin_line_slow(int number, int count, std::string_view text, bool plain);
   std::unique_ptr<OpenFile> open_disk_file(const std::string& normalized_name);
   void check_not_open(const std::string& normalized_name, const HostTarget& target);
