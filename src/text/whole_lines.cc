@@ -1,78 +1,100 @@
 #include "text/whole_lines.h"
 
-#include <cstdint>
+#include <algorithm>
 
 #include "base/byte_scan.h"
 
 namespace glem2 {
-namespace {
 
-#if defined(GLEM2_VECTOR_SCANS)
-// One bit for each of the 32 bytes from at for which Test holds.
-template <typename Test>
-std::uint32_t mask_of_32(const char* at) {
-  return mask_at<Test>(at) | (std::uint32_t{mask_at<Test>(at + 16)} << 16);
+// Ors in the marks of the bytes from at on; at is a multiple of sixteen, so
+// sixteen bytes' marks fall in one word.
+void WholeLines::mark(std::size_t at, std::uint64_t control, std::uint64_t glyph) {
+  control_[at / 64] |= control << (at % 64);
+  glyph_[at / 64] |= glyph << (at % 64);
 }
-#endif
 
-}  // namespace
+WholeLines::WholeLines(const char* begin, const char* end)
+    : bytes_(begin), size_(std::min(static_cast<std::size_t>(end - begin), kMostBytes)) {
+  control_[0] = glyph_[0] = 0;
+  std::size_t at = 0;
+#if defined(GLEM2_VECTOR_SCANS)
+  for (; at + 64 <= size_; at += 64) {
+    const char* from = bytes_ + at;
+    std::uint64_t control = 0;
+    std::uint64_t space = 0;
+    for (unsigned part = 0; part < 64; part += 16) {
+      __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + part));
+      control |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(Control::block(block)))}
+                 << part;
+      space |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(Space::block(block)))} << part;
+    }
+    control_[at / 64] = control;
+    glyph_[at / 64] = ~space;
+  }
+  for (; at + 16 <= size_; at += 16) {
+    mark(at, mask_at<Control>(bytes_ + at), mask_at<NotSpace>(bytes_ + at));
+  }
+  if (at != size_ && size_ >= 16) {
+    // The last bytes, through the sixteen that end at the end.
+    unsigned unseen = static_cast<unsigned>(16 - (size_ - at));
+    mark(at, mask_at<Control>(bytes_ + size_ - 16) >> unseen,
+         mask_at<NotSpace>(bytes_ + size_ - 16) >> unseen);
+    at = size_;
+  }
+#endif
+  for (; at != size_; ++at) {
+    auto c = static_cast<unsigned char>(bytes_[at]);
+    std::uint64_t bit = std::uint64_t{1} << (at % 64);
+    if (Control::byte(c)) control_[at / 64] |= bit;
+    if (NotSpace::byte(c)) glyph_[at / 64] |= bit;
+  }
+  // Every search stops at the end. Bytes past it are no glyphs: the last
+  // glyph of a line is looked for only before the line's end.
+  std::uint64_t end_bit = std::uint64_t{1} << (size_ % 64);
+  control_[size_ / 64] = (control_[size_ / 64] & (end_bit - 1)) | end_bit;
+  glyph_[size_ / 64] = (glyph_[size_ / 64] & (end_bit - 1)) | end_bit;
+}
+
+std::size_t WholeLines::first_marked(const std::uint64_t* words, std::size_t from) {
+  std::size_t word = from / 64;
+  std::uint64_t bits = words[word] & (~std::uint64_t{0} << (from % 64));
+  while (bits == 0) bits = words[++word];
+  return word * 64 + static_cast<std::size_t>(__builtin_ctzll(bits));
+}
+
+std::size_t WholeLines::last_marked_before(const std::uint64_t* words, std::size_t end) {
+  std::size_t word = end / 64;
+  std::uint64_t bits = words[word] & ((std::uint64_t{1} << (end % 64)) - 1);
+  while (bits == 0) bits = words[--word];
+  return word * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(bits));
+}
 
 bool WholeLines::next(Line& line) {
-  const char* start = at_;
-  const char* first = nullptr;   // the first byte that is not a space
-  const char* last_end = start;  // just after the last such byte
+  const std::size_t start = at_;
   bool plain = true;
   bool only_tabs = true;
-  const char* stop = nullptr;
-#if defined(GLEM2_VECTOR_SCANS)
-  // Thirty-two bytes at a time: most lines end in the first look. The
-  // bytes a line may end at are control codes, and most lines hold no
-  // control code but the CR at their end, so the controls are looked at
-  // one by one.
-  for (const char* at = start; end_ - at >= 32; at += 32) {
-    std::uint32_t space = mask_of_32<Space>(at);
-    std::uint32_t control = mask_of_32<SpaceOrControl>(at) & ~space;
-    unsigned end_at = 32;
-    for (std::uint32_t left = control; left != 0; left &= left - 1) {
-      auto i = static_cast<unsigned>(__builtin_ctz(left));
-      if (LineSpecial::byte(static_cast<unsigned char>(at[i]))) {
-        end_at = i;
-        break;
-      }
-      only_tabs = only_tabs && at[i] == '\t';
+  // Most lines hold no code but the CR at their end: the codes that do not
+  // end a line are passed one by one.
+  std::size_t stop = first_marked(control_, start);
+  if (size_ - stop < 2) return false;
+  if (bytes_[stop] != '\r') {
+    while (stop != size_ && !LineSpecial::byte(static_cast<unsigned char>(bytes_[stop]))) {
+      plain = false;
+      only_tabs = only_tabs && bytes_[stop] == '\t';
+      stop = first_marked(control_, stop + 1);
     }
-    std::uint32_t within = end_at == 32 ? ~std::uint32_t{0} : (std::uint32_t{1} << end_at) - 1;
-    std::uint32_t glyph = ~space & within;
-    plain = plain && (control & within) == 0;
-    if (glyph != 0) {
-      if (first == nullptr) first = at + __builtin_ctz(glyph);
-      last_end = at + (32 - __builtin_clz(glyph));
-    }
-    if (end_at != 32) {
-      stop = at + end_at;
-      break;
-    }
+    if (size_ - stop < 2 || bytes_[stop] != '\r') return false;
   }
-#else
-  for (const char* at = start; at != end_; ++at) {
-    auto c = static_cast<unsigned char>(*at);
-    if (LineSpecial::byte(c)) {
-      stop = at;
-      break;
-    }
-    if (NotSpace::byte(c)) {
-      if (first == nullptr) first = at;
-      last_end = at + 1;
-    }
-    plain = plain && !Control::byte(c);
-    only_tabs = only_tabs && (!Control::byte(c) || c == '\t');
+  if (bytes_[stop + 1] != '\n') return false;
+  std::size_t first = first_marked(glyph_, start);
+  std::size_t last_end = stop;
+  if (first >= stop) {
+    first = stop;
+  } else {
+    last_end = last_marked_before(glyph_, stop) + 1;
   }
-#endif
-  // A line that runs into the block's last bytes takes the long way.
-  if (stop == nullptr || end_ - stop < 2 || stop[0] != '\r' || stop[1] != '\n') return false;
-  if (first == nullptr) first = last_end = stop;
-  line.raw = std::string_view(start, static_cast<std::size_t>(stop - start));
-  line.clean = std::string_view(first, static_cast<std::size_t>(last_end - first));
+  line.raw = std::string_view(bytes_ + start, stop - start);
+  line.clean = std::string_view(bytes_ + first, last_end - first);
   line.plain = plain;
   line.only_tabs = only_tabs;
   at_ = stop + 2;

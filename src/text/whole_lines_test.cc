@@ -69,13 +69,24 @@ TEST(WholeLines, AgreeWithTheRulesOfALine) {
       EXPECT_EQ(line.only_tabs, e.only_tabs);
       at += e.raw.size() + 2;
     }
-    Expected rest = by_the_rules(std::string_view(block).substr(at));
-    // Only a line that ends in the last bytes of the block may be left,
-    // whole, to the long way.
-    if (rest.whole) {
-      EXPECT_GT(at + rest.raw.size() + 32, block.size()) << "round " << round;
-    }
+    // No whole line is left to the long way.
+    EXPECT_FALSE(by_the_rules(std::string_view(block).substr(at)).whole) << "round " << round;
   }
+}
+
+// Past the first bytes of a longer view, lines are left to the long way.
+TEST(WholeLines, LookOnlyAtTheFirstBytesOfAView) {
+  std::string bytes;
+  while (bytes.size() < WholeLines::kMostBytes + 100) bytes += "  ab\tc  \r\n";
+  WholeLines lines(bytes.data(), bytes.data() + bytes.size());
+  WholeLines::Line line;
+  std::size_t end = 0;
+  while (lines.next(line)) {
+    EXPECT_EQ(line.clean, "ab\tc");
+    end = static_cast<std::size_t>(line.raw.data() + line.raw.size() + 2 - bytes.data());
+  }
+  EXPECT_LE(end, WholeLines::kMostBytes);
+  EXPECT_GT(end + 11, WholeLines::kMostBytes);
 }
 
 TEST(WholeLines, NoneInAnEmptyView) {
