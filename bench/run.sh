@@ -167,8 +167,12 @@ cmp -s four.out four.ref || { echo "FAIL: the 4 KB output differs" >&2; exit 1; 
 rm -f four* empty.* loop.out
 if [ "$scale" -gt 0 ]; then
   make_input scaled "$scale"
-  for round in $(seq 3); do echo "scaled glem2 $round $(run_tool glem2 scaled)" >>results.txt; done
+  # cat beside it: how the machine itself takes ten times the bytes.
+  for round in $(seq 3); do
+    for tool in glem2 cat; do echo "scaled $tool $round $(run_tool "$tool" scaled)" >>results.txt; done
+  done
   cmp -s glem2.out scaled.ref || { echo "FAIL: the $scale MB output differs" >&2; exit 1; }
+  cmp -s cat.out scaled.txt
   rm -f scaled.* ./*.out
 fi
 
@@ -250,6 +254,12 @@ machine="$(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cp
       echo "| output to ${device^^}: / console mode to a file, $input lines | $(paired "$input" "glem2-$device" glem2-console) |"
     done
   done
+  if [ "$scale" -gt 0 ]; then
+    per_big=$(awk -v s="$(seconds scaled cat)" -v m="$scale" 'BEGIN { print s / m }')
+    per_size=$(awk -v s="$(seconds mixed cat)" -v m="$size" 'BEGIN { print s / m }')
+    echo "| cat's own time per MB, $scale MB / $size MB | $(ratio "$per_big" "$per_size") |"
+    echo "| stream mode / cat, $scale MB | $(paired scaled glem2 cat) |"
+  fi
   echo "| 1 MB run / dd bs=512 on it | $(paired small glem2 dd) |"
   echo "| peak memory $size MB / 1 MB | $(ratio "$mem_big" "$(memory small glem2)") |"
 } >>table.md
