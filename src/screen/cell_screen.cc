@@ -49,7 +49,6 @@ CellScreen::CellScreen(int width, int height, host::ByteSink& out)
     : TextScreen(width, height),
       out_(out),
       grid_(width, height),
-      tabbed_cells_(LineRun::kMostLines * static_cast<std::size_t>(width)),
       row_cells_(static_cast<std::size_t>(width)) {}
 
 void CellScreen::start_at(int row, int column) {
@@ -204,46 +203,72 @@ void CellScreen::print_at_row(int row, std::string_view text, bool plain) {
 // leave on it, column by column, what the last of them to reach that
 // column put there (a tab's blanks up to its stop), and the cursor after
 // the last: so a row of them is drawn from the last back, each line only
-// where no later one reaches. Any other line is printed in its turn.
+// where no later one reaches, and a tabbed line's cells are made only if
+// it shows. Any other line is printed in its turn.
 void CellScreen::print_run_at_row(int row, const LineRun& run) {
-  const std::uint8_t* fitting[LineRun::kMostLines];  // each line's cells
-  std::size_t sizes[LineRun::kMostLines];
+  // Left uninitialised: only the first count are set.
+  struct Fitting {
+    const char* text;
+    std::size_t length;
+    std::size_t size;  // the cells it takes
+    bool tabbed;
+  };
+  Fitting fitting[LineRun::kMostLines];
   std::size_t count = 0;
-  std::size_t expanded = 0;  // of tabbed_cells_
   auto draw_fitting = [&] {
     if (count == 0) return;
     std::size_t covered = 0;
     for (std::size_t i = count; i-- > 0 && covered < static_cast<std::size_t>(width_);) {
-      if (sizes[i] <= covered) continue;
-      grid_.set_cells(row, static_cast<int>(covered) + 1, fitting[i] + covered, sizes[i] - covered);
-      covered = sizes[i];
+      const Fitting& line = fitting[i];
+      if (line.size <= covered) continue;
+      const auto* cells = reinterpret_cast<const std::uint8_t*>(line.text);
+      if (line.tabbed) {
+        expand_tabs(std::string_view(line.text, line.length), 1, row_cells_.data());
+        cells = row_cells_.data();
+      }
+      grid_.set_cells(row, static_cast<int>(covered) + 1, cells + covered, line.size - covered);
+      covered = line.size;
     }
     row_ = row;
-    column_ = 1 + static_cast<int>(sizes[count - 1]);
+    column_ = 1 + static_cast<int>(fitting[count - 1].size);
     count = 0;
-    expanded = 0;
   };
   run.each([&](std::string_view text, Codes codes) {
     bool plain = codes == Codes::kNone;
     if (count < LineRun::kMostLines && fits_row_at_once(row, text, plain)) {
-      fitting[count] = reinterpret_cast<const std::uint8_t*>(text.data());
-      sizes[count++] = text.size();
+      fitting[count++] = {text.data(), text.size(), text.size(), false};
       return;
     }
-    // A tab only widens a line: one longer than the row never fits it.
+    // A tab only widens a line: one longer than the row never fits it. A
+    // line whose only codes are tabs holds no other code the screen acts
+    // on.
     if (count < LineRun::kMostLines && codes == Codes::kTabs && takes_cells_at(row) &&
-        static_cast<int>(text.size()) <= width_ && tabbed_within_row(text, 1)) {
-      std::uint8_t* cells = &tabbed_cells_[expanded];
-      std::size_t size = expand_tabs(text, 1, cells);
-      fitting[count] = cells;
-      sizes[count++] = size;
-      expanded += size;
-      return;
+        static_cast<int>(text.size()) <= width_) {
+      std::size_t cells = tabbed_cells(text);
+      if (cells <= static_cast<std::size_t>(width_)) {
+        fitting[count++] = {text.data(), text.size(), cells, true};
+        return;
+      }
     }
     draw_fitting();
     print_at_row(row, text, plain);
   });
   draw_fitting();
+}
+
+// The cells a text of glyphs and tabs takes from column 1.
+std::size_t CellScreen::tabbed_cells(std::string_view text) {
+  const char* floor = text.data();
+  const char* at = floor;
+  const char* end = at + text.size();
+  std::size_t size = 0;
+  for (;;) {
+    const char* tab = find_first_within<Tab>(floor, at, end);
+    size += static_cast<std::size_t>(tab - at);
+    if (tab == end) return size;
+    size += kTabWidth - size % kTabWidth;
+    at = tab + 1;
+  }
 }
 
 // A tab is blanks up to its stop.

@@ -54,6 +54,8 @@ class CellScreen final : public TextScreen {
   // The cells of glyphs and tabs that end within the row, placed from
   // column on; returns how many.
   static std::size_t expand_tabs(std::string_view text, int column, std::uint8_t* cells);
+  // How many cells glyphs and tabs take from column 1.
+  static std::size_t tabbed_cells(std::string_view text);
   void place_blanks(std::string_view blanks) override { place_wrapping(blanks); }
   int window_bottom() const { return height_ - 1; }
   void take_start_scroll();
@@ -79,9 +81,7 @@ class CellScreen final : public TextScreen {
   int row_ = 1;
   int column_ = 1;
   bool start_scroll_ = false;
-  // The cells of the tabbed lines of a run, a row's worth for each.
-  std::vector<std::uint8_t> tabbed_cells_;
-  // The cells of a tabbed text placed at the cursor.
+  // The cells of a tabbed text placed at the cursor, or of a run's line.
   std::vector<std::uint8_t> row_cells_;
 };
 
