@@ -41,7 +41,8 @@ ReadAhead* BackgroundFiles::read_ahead(int handle, std::size_t size) {
       return inner.read(handle, bytes, count);
     };
     try {
-      found->second.reader = std::make_unique<ReadAhead>(reader, size, found->second.slots);
+      found->second.reader = std::make_unique<ReadAhead>(
+          reader, size, found->second.slots, found->second.noter, found->second.note_size);
     } catch (const std::system_error&) {
       // No thread to be had: the run reads the file itself.
       ahead_.erase(found);
@@ -56,6 +57,24 @@ Transfer BackgroundFiles::read(int handle, char* bytes, std::size_t size) {
   if (ReadAhead* ahead = read_ahead(handle, size)) {
     return ahead->next(bytes);
   }
+  return inner_.read(handle, bytes, size);
+}
+
+// Noting starts with the reading ahead: a file that is not read ahead, or
+// whose reading ahead has begun, is not noted.
+void BackgroundFiles::note_blocks(int handle, BlockNoter noter, std::size_t note_size) {
+  auto found = ahead_.find(handle);
+  if (found == ahead_.end() || found->second.reader) return;
+  found->second.noter = std::move(noter);
+  found->second.note_size = note_size;
+}
+
+Transfer BackgroundFiles::read_noted(int handle, char* bytes, std::size_t size, char* note,
+                                     std::size_t& noted) {
+  if (ReadAhead* ahead = read_ahead(handle, size)) {
+    return ahead->next(bytes, note, noted);
+  }
+  noted = 0;
   return inner_.read(handle, bytes, size);
 }
 

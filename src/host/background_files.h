@@ -15,7 +15,8 @@ namespace glem2::host {
 // than kWorthAThread opened for reading is read ahead, many blocks to a
 // read, from its first read on; an
 // ordinary file being written takes its blocks behind the run when handed
-// over. Every other call goes straight through. The threads call only the
+// over; the blocks read ahead are noted on the reading thread. Every other
+// call goes straight through. The threads call only the
 // reads and writes of their own handle on the file system below.
 class BackgroundFiles : public FileSystem, public LateWriter {
  public:
@@ -37,6 +38,9 @@ class BackgroundFiles : public FileSystem, public LateWriter {
   }
   Cause create(const std::string& path) override { return inner_.create(path); }
   Transfer read(int handle, char* bytes, std::size_t size) override;
+  void note_blocks(int handle, BlockNoter noter, std::size_t note_size) override;
+  Transfer read_noted(int handle, char* bytes, std::size_t size, char* note,
+                      std::size_t& noted) override;
   Transfer write(int handle, const char* bytes, std::size_t size) override {
     return inner_.write(handle, bytes, size);
   }
@@ -67,6 +71,8 @@ class BackgroundFiles : public FileSystem, public LateWriter {
   struct Ahead {
     std::unique_ptr<ReadAhead> reader;
     std::uint64_t slots;
+    BlockNoter noter = {};
+    std::size_t note_size = 0;
   };
   std::map<int, Ahead> ahead_;
   // The slots of a ring that writes behind: many once a long file is read.

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -91,6 +92,26 @@ class FileSystem {
   virtual Cause create(const std::string& path) = 0;
 
   virtual Transfer read(int handle, char* bytes, std::size_t size) = 0;
+  // Makes a note of size at most note_size bytes of a block; returns its
+  // size, 0 for none.
+  using BlockNoter = std::function<std::size_t(const char* bytes, std::size_t size, char* note)>;
+  // Where the blocks of a file are read ahead of the run, each is noted on
+  // the way, by the side that reads it, and read_noted gives the note with
+  // the block: work on the block done before the run comes to it. A host
+  // that reads nothing ahead notes nothing.
+  virtual void note_blocks(int handle, BlockNoter noter, std::size_t note_size) {
+    (void)handle;
+    (void)noter;
+    (void)note_size;
+  }
+  // read, with the block's note put in note (room for note_size bytes);
+  // noted is its size, 0 for none.
+  virtual Transfer read_noted(int handle, char* bytes, std::size_t size, char* note,
+                              std::size_t& noted) {
+    (void)note;
+    noted = 0;
+    return read(handle, bytes, size);
+  }
   virtual Transfer write(int handle, const char* bytes, std::size_t size) = 0;
   // An ordinary file: reading it never waits for anybody.
   virtual bool is_ordinary_file(int handle) {

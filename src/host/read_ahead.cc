@@ -10,8 +10,15 @@
 namespace glem2::host {
 
 // The run wants each block as soon as it has been read.
-ReadAhead::ReadAhead(Reader reader, std::size_t block_size, std::uint64_t slots)
-    : reader_(std::move(reader)), ring_(block_size, slots, 1), thread_([this] { produce(); }) {}
+ReadAhead::ReadAhead(Reader reader, std::size_t block_size, std::uint64_t slots, Noter noter,
+                     std::size_t note_size)
+    : reader_(std::move(reader)),
+      noter_(std::move(noter)),
+      note_size_(noter_ ? note_size : 0),
+      ring_(block_size, slots, 1),
+      notes_(new char[slots * note_size_]),
+      noted_(noter_ ? slots : 0),
+      thread_([this] { produce(); }) {}
 
 ReadAhead::~ReadAhead() {
   ring_.close();
@@ -30,15 +37,32 @@ void ReadAhead::produce() {
       ring_.put(block);
       return;
     }
+    if (noter_) note(ring_.put_count(), ring_.room(), block.count);
     ring_.put_bytes(block.count);
   }
 }
 
-ReadAhead::Block ReadAhead::next(char* bytes) {
+void ReadAhead::note(std::uint64_t first, const char* bytes, std::size_t count) {
+  std::size_t size = ring_.block_size();
+  for (std::uint64_t block = first; count != 0; ++block) {
+    std::size_t take = count < size ? count : size;
+    noted_[block & (ring_.slots() - 1)] = noter_(bytes, take, note_of(block));
+    bytes += take;
+    count -= take;
+  }
+}
+
+ReadAhead::Block ReadAhead::next(char* bytes, char* note, std::size_t& noted) {
+  noted = 0;
   if (exhausted_) return reader_(bytes, ring_.block_size());
   ring_.wait_for_block();
   Block block = ring_.front();
   std::memcpy(bytes, ring_.front_bytes(), block.count);
+  if (note != nullptr && noter_ && block.count != 0 && block.cause == Cause::kNone) {
+    std::uint64_t taken = ring_.taken();
+    noted = noted_[taken & (ring_.slots() - 1)];
+    std::memcpy(note, note_of(taken), noted);
+  }
   ring_.take();
   if (block.count == 0 || block.cause != Cause::kNone) exhausted_ = true;
   return block;

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "host/block_ring.h"
 
@@ -14,28 +16,51 @@ namespace glem2::host {
 // would have made itself, in the same order and of the same size; the run
 // takes them one by one with each block's count or error. Once a block
 // has brought the end or a failure, the run's later reads go straight to
-// the file again.
+// the file again. A block may be noted on the reading thread as it is read,
+// by a function the run gives: work on its bytes done before the run comes
+// to it, and handed over with the block.
 class ReadAhead {
  public:
   // A block read, or the failure of its read.
   using Block = Transfer;
   // Reads up to size bytes, as one read call of the run would.
   using Reader = std::function<Block(char* bytes, std::size_t size)>;
+  // Notes a block on the reading thread as it is read: writes at most
+  // note_size bytes to note and returns how many.
+  using Noter = FileSystem::BlockNoter;
   // slots: the blocks the ring holds, a power of two.
-  ReadAhead(Reader reader, std::size_t block_size, std::uint64_t slots = BlockRing::kFewSlots);
+  ReadAhead(Reader reader, std::size_t block_size, std::uint64_t slots = BlockRing::kFewSlots,
+            Noter noter = {}, std::size_t note_size = 0);
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
   std::size_t block_size() const { return ring_.block_size(); }
   // The next block into bytes (room for block_size()).
-  Block next(char* bytes);
+  Block next(char* bytes) {
+    std::size_t noted;
+    return next(bytes, nullptr, noted);
+  }
+  // next, with the block's note copied to note (room for note_size) if
+  // note is given; noted is the note's size, 0 for none.
+  Block next(char* bytes, char* note, std::size_t& noted);
 
  private:
   void produce();
+  // Notes the blocks of count bytes that lie from the slot of block first on.
+  void note(std::uint64_t first, const char* bytes, std::size_t count);
+  char* note_of(std::uint64_t block) {
+    return notes_.get() + (block & (ring_.slots() - 1)) * note_size_;
+  }
 
   Reader reader_;
+  Noter noter_;
+  std::size_t note_size_;
   BlockRing ring_;
+  // Each slot's note, and its size; written before the slot's block is
+  // published. A slot's pages are taken when its first note is written.
+  std::unique_ptr<char[]> notes_;
+  std::vector<std::size_t> noted_;
   bool exhausted_ = false;  // the run has taken the last block read ahead
   std::thread thread_;
 };

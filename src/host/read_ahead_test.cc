@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace glem2::host {
@@ -101,6 +105,64 @@ TEST_F(ReadAheadTest, StopsAtOnceWhenTheRunNoLongerReads) {
     for (int i = 0; i < taken; ++i) ASSERT_EQ(ahead.next(block).count, 512u);
   }
   ::close(fd);
+}
+
+// A sum of a block's bytes, that a note of another block would not match.
+std::uint64_t sum_of(const char* bytes, std::size_t size) {
+  std::uint64_t sum = 1469598103934665603u;
+  for (std::size_t i = 0; i < size; ++i)
+    sum = (sum ^ static_cast<unsigned char>(bytes[i])) * 1099511628211u;
+  return sum ^ size;
+}
+
+// Each block comes with the note made of it on the reading thread, whatever
+// the sizes of the reads and the speeds of the two sides; a block noted
+// with nothing comes with no note.
+TEST(ReadAheadNotes, StressEachBlockComesWithItsOwnNote) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 40; ++round) {
+    std::string content(512 * (50 + random() % 400) + random() % 512, '\0');
+    for (char& c : content) c = static_cast<char>(random());
+    std::mt19937 reads(round);
+    std::size_t at = 0;
+    auto reader = [&](char* bytes, std::size_t size) -> ReadAhead::Block {
+      std::size_t count = std::min({size, content.size() - at, 1 + reads() % (3 * size / 2)});
+      std::memcpy(bytes, content.data() + at, count);
+      at += count;
+      if (reads() % 8 == 0) std::this_thread::yield();
+      return {count, Cause::kNone};
+    };
+    auto noter = [](const char* bytes, std::size_t size, char* note) -> std::size_t {
+      if (static_cast<unsigned char>(bytes[0]) % 5 == 0) return 0;
+      std::uint64_t sum = sum_of(bytes, size);
+      std::memcpy(note, &sum, sizeof sum);
+      return sizeof sum;
+    };
+    ReadAhead ahead(reader, 512, BlockRing::kFewSlots, noter, 64);
+    std::string read;
+    char block[512];
+    char note[64];
+    for (;;) {
+      std::size_t noted = 99;
+      ReadAhead::Block got = ahead.next(block, note, noted);
+      ASSERT_EQ(got.cause, Cause::kNone);
+      if (got.count == 0) {
+        EXPECT_EQ(noted, 0u);
+        break;
+      }
+      read.append(block, got.count);
+      if (static_cast<unsigned char>(block[0]) % 5 == 0) {
+        EXPECT_EQ(noted, 0u);
+      } else {
+        ASSERT_EQ(noted, sizeof(std::uint64_t));
+        std::uint64_t sum;
+        std::memcpy(&sum, note, sizeof sum);
+        ASSERT_EQ(sum, sum_of(block, got.count)) << "round " << round << " at " << read.size();
+      }
+      if (random() % 16 == 0) std::this_thread::yield();
+    }
+    EXPECT_EQ(read, content);
+  }
 }
 
 }  // namespace
