@@ -19,6 +19,10 @@ void file_checkpoint(LineEffects& effects) {
   checkpoint_slow();
 }
 
+Codes codes_of(const WholeLines::Line& line) {
+  return line.plain ? Codes::kNone : line.only_tabs ? Codes::kTabs : Codes::kAny;
+}
+
 // What a line does once it is read: it shows, is cleaned, may warn, and
 // is written with the margin. What it shows follows the file.
 template <bool kWhole>
@@ -28,9 +32,7 @@ template <bool kWhole>
   RunState& st = run.state;
   file_checkpoint(effects);
   if constexpr (kWhole) {
-    effects.show_whole_line(line.raw, line.plain       ? Codes::kNone
-                                      : line.only_tabs ? Codes::kTabs
-                                                       : Codes::kAny);
+    effects.show_whole_line(line.raw, codes_of(line));
   } else {
     effects.show_raw_line(line.raw, line.plain);
   }
@@ -51,18 +53,59 @@ template <bool kWhole>
   file_checkpoint(effects);
 }
 
+// Lines found ahead with their margin go into the output's block many at
+// a time, while they fit it: no block is handed over among them, so that
+// nothing the screen shows can change between them, and each is shown as
+// before its write. The file is followed, and a request acted on, after
+// each group.
+void convert_written_lines(RunContext& run, LineEffects& effects, WholeLines& lines,
+                           std::size_t first_over) {
+  RunState& st = run.state;
+  LineWriter::MarginLines out(run.writer, kOutputFile, st.spaces);
+  const std::size_t over = st.warned != 0.0f ? static_cast<std::size_t>(-1) : first_over;
+  for (;;) {
+    file_checkpoint(effects);
+    WholeLines::Written written = lines.noted_written(out.spaces(), out.room(), over);
+    if (written.lines == 0) return;
+    lines.take_noted(written.lines, [&](const WholeLines::Line& line) {
+      run.reader.took_whole_line(kInputFile, line);
+      effects.show_whole_line(line.raw, codes_of(line));
+    });
+    out.put_lines(written.bytes);
+    effects.follow();
+  }
+}
+
 // The lines that lie whole in the input's block go one after the other,
 // without a scan of their own, and what they show is kept by the run.
 void convert_whole_lines(RunContext& run, LineEffects& effects, std::size_t first_over) {
   WholeLines lines = run.reader.whole_lines(kInputFile);
   WholeLines::Line line;
-  while (lines.next(line)) {
+  for (;;) {
+    // A line that does not go into the output's block with the others
+    // takes the steps of its own, and hands the block over.
+    if (run.state.spaces_known) convert_written_lines(run, effects, lines, first_over);
+    if (!lines.next(line)) break;
     run.reader.took_whole_line(kInputFile, line);
     run.state.raw_line = line.raw;
     convert_line<true>(run, effects, line, first_over);
   }
   // The block's bytes are read over next.
   effects.seal();
+}
+
+// The margin's spaces as the output takes them, for the lines to be
+// written ahead with; none where the output takes its lines another way, or
+// where the margin cannot be rounded (the first line meets that error).
+std::uint16_t margin_ahead(RunContext& run) {
+  try {
+    LineWriter::MarginLines out(run.writer, kOutputFile,
+                                round_to_integer(run.state.settings.margin));
+    if (std::optional<std::size_t> spaces = out.spaces())
+      return static_cast<std::uint16_t>(*spaces);
+  } catch (const RunError&) {
+  }
+  return WholeLines::Notes::kNoMargin;
 }
 
 // One pass of the loop per input line, or per block of whole lines; it
@@ -72,6 +115,7 @@ void convert_whole_lines(RunContext& run, LineEffects& effects, std::size_t firs
   // Nothing else waits while the output is written behind the run.
   if (run.reader.worth_writing_behind(kInputFile)) run.writer.allow_late_writes();
   effects.defer_runs(run.writer.apart_from_screen(kOutputFile));
+  run.reader.note_whole_lines(kInputFile, margin_ahead(run));
   // The margin stays as it is for the run: which lengths are over is known
   // once.
   const std::size_t first_over = first_over_length(st.settings.margin);

@@ -308,6 +308,15 @@ std::string random_input(std::mt19937& random) {
   return content;
 }
 
+// A run of the input shows, writes and ends as the same run on a host that
+// gives one byte a read.
+void expect_as_read_byte_by_byte(Input input, bool stream, Late late, const Failure& failure) {
+  input.fills_blocks = false;
+  Input by_bytes = input;
+  by_bytes.read_sizes = {1};
+  EXPECT_EQ(run_once(stream, late, failure, input), run_once(stream, late, failure, by_bytes));
+}
+
 // Whole lines that lie in a block are taken many at a time; a host that
 // gives one byte a read leaves no line whole in its block, so that every
 // line takes the long way. Both must show, write and end alike, wherever a
@@ -319,32 +328,77 @@ TEST(WholeLines, ShowWriteAndEndAsLinesReadByteByByte) {
     input.content = random_input(random);
     const std::string margins[] = {"70", "0", "4"};
     input.margin = margins[round % 3];
-    input.fills_blocks = false;
-    Input by_bytes = input;
-    by_bytes.read_sizes = {1};
     Failure failure;
     if (round % 4 == 1) failure = {1 + static_cast<int>(random() % 6), host::Cause::kMediumError};
     if (round % 4 == 2) failure.room = random() % 3000;
-    bool stream = round % 2 == 0;
     const Late lates[] = {Late::kOnThreads, Late::kRefused, Late::kWhenWaited, Late::kAtOnce};
-    Late late = lates[round % 7 % 4];
     SCOPED_TRACE(testing::Message() << "round " << round);
-    EXPECT_EQ(run_once(stream, late, failure, input), run_once(stream, late, failure, by_bytes));
+    expect_as_read_byte_by_byte(input, round % 2 == 0, lates[round % 7 % 4], failure);
+  }
+}
+
+// More input than is read ahead on a thread: mostly ordinary lines, short
+// and long, with every other way a line may end among them, and at times a
+// Ctrl-Z near the end.
+std::string long_input(std::mt19937& random) {
+  const std::string pieces[] = {"word", "x", " ", "  ", "\t", "\x0B", "\xDB"};
+  const std::string ends[] = {"\r", "\n", "\n\r", std::string(1, '\0'), "\r\r\n"};
+  std::string content;
+  while (content.size() < 70 * 1024) {
+    std::size_t length = random() % 16 == 0 ? random() % 600 : random() % 50;
+    std::string line;
+    while (line.size() < length) {
+      line += pieces[random() % 8 == 0 ? random() % std::size(pieces) : random() % 4];
+    }
+    content += line;
+    content += random() % 30 == 0 ? ends[random() % std::size(ends)] : "\r\n";
+  }
+  if (random() % 3 == 0)
+    content +=
+        "last\r\n\x1A"
+        "after\r\n";
+  return content;
+}
+
+// Where the input is read ahead, its blocks' whole lines are found on the
+// reading thread, with their margin, and go into the output's block many
+// at a time: the run must still show, write and end as one whose host gives
+// one byte a read, wherever a block fails.
+TEST(WholeLines, FoundAheadShowWriteAndEndAsLinesReadByteByByte) {
+  std::mt19937 random(99);
+  for (int round = 0; round < 16; ++round) {
+    Input input;
+    input.content = long_input(random);
+    if (round % 4 == 0) {
+      // The first line over the length lies well within a block, among
+      // lines that go into the output's block together.
+      std::string first;
+      for (int i = 0; i < 100 + round * 3; ++i) first += "  line " + std::to_string(i) + "\r\n";
+      input.content = first + std::string(90, 'w') + "\r\n" + input.content;
+    }
+    const std::string margins[] = {"3", "70", "0", "254"};
+    input.margin = margins[round % 4];
+    Failure failure;
+    if (round % 3 == 1) failure = {1 + static_cast<int>(random() % 140), host::Cause::kMediumError};
+    if (round % 3 == 2) failure.room = random() % 80000;
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    expect_as_read_byte_by_byte(input, round % 2 == 0, Late::kOnThreads, failure);
   }
 }
 
 // NUL takes every line and keeps none: the run shows and ends as one that
-// writes a file of a name as long.
+// writes a file of a name as long, the input read ahead or not.
 TEST(WholeLines, ToNulShowAsToAFile) {
   std::mt19937 random(17);
-  for (int round = 0; round < 20; ++round) {
-    std::string content = random_input(random);
+  for (int round = 0; round < 24; ++round) {
+    bool long_one = round >= 20;
+    std::string content = long_one ? long_input(random) : random_input(random);
     for (bool stream : {true, false}) {
       std::string out[2];
       std::vector<std::string> rows[2];
       int status[2];
       for (int to_nul = 0; to_nul < 2; ++to_nul) {
-        TextFixture t;
+        TextFixture t(long_one);
         StreamScreen stream_screen{80, 25, t.console};
         TextScreen& screen = stream ? static_cast<TextScreen&>(stream_screen) : t.screen;
         t.access.screen = &screen;

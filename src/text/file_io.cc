@@ -15,7 +15,7 @@ host::Transfer FileIo::read(OpenFile& file, char* bytes, std::size_t size) {
         return {1, host::Cause::kNone};
       }
     } else {
-      host::Transfer got = fs_.read(file.handle, bytes, size);
+      host::Transfer got = read_from_host(file, bytes, size);
       if (got.cause != host::Cause::kInterrupted) return got;
     }
     // The wait was cut short: act on the request (a break rises from
@@ -23,6 +23,15 @@ host::Transfer FileIo::read(OpenFile& file, char* bytes, std::size_t size) {
     // that the next wait waits.
     checkpoint_slow();
   }
+}
+
+host::Transfer FileIo::read_from_host(OpenFile& file, char* bytes, std::size_t size) {
+  if (!file.notes) return fs_.read(file.handle, bytes, size);
+  std::size_t noted = 0;
+  host::Transfer got =
+      fs_.read_noted(file.handle, bytes, size, reinterpret_cast<char*>(file.notes.get()), noted);
+  file.noted = noted != 0;
+  return got;
 }
 
 void FileIo::to_console(std::string_view bytes) {

@@ -23,6 +23,8 @@ class FileIo {
 
  private:
   void to_console(std::string_view bytes);
+  // A read of the host, with the block's notes where the file has them.
+  host::Transfer read_from_host(OpenFile& file, char* bytes, std::size_t size);
 
   host::FileSystem& fs_;
   DeviceAccess& access_;

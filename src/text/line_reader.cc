@@ -49,6 +49,21 @@ void LineReader::open_for_reading(std::string_view name, int number) {
                 [this](const std::string& normalized) { return open_disk_file(normalized); });
 }
 
+void LineReader::note_whole_lines(int number, std::uint16_t spaces) {
+  OpenFile& file = steps_.table().get(number);
+  if (file.mode != FileMode::kReading || !file.is_disk() || file.char_device ||
+      file.backend != Backend::kHost || file.buffer.size() > WholeLines::kMostBytes) {
+    return;
+  }
+  file.notes = std::make_unique<WholeLines::Notes>();
+  steps_.fs().note_blocks(
+      file.handle,
+      [spaces](const char* bytes, std::size_t size, char* note) {
+        return WholeLines::note(bytes, size, spaces, note);
+      },
+      sizeof(WholeLines::Notes));
+}
+
 bool LineReader::worth_writing_behind(int number) {
   const OpenFile& file = steps_.table().get(number);
   return never_waits(number) && host::worth_a_thread(steps_.fs().file_size(file.handle));
@@ -61,6 +76,7 @@ bool LineReader::never_waits(int number) {
 }
 
 void LineReader::fill_buffer(OpenFile& file) {
+  file.noted = false;
   host::Transfer got = io_.read(file, file.buffer.data(), file.buffer.size());
   if (got.cause != host::Cause::kNone) throw RunError(read_error(got.cause, file.char_device));
   file.fill = got.count;
@@ -140,6 +156,12 @@ WholeLines LineReader::whole_lines(int number) {
   }
   // No line of a block comes near the longest a line may be.
   static_assert(kBlockSize < kLongestText);
+  if (file.noted) {
+    const WholeLines::Notes& notes = *file.notes;
+    if (file.index == 0 || (notes.count != 0 && file.index == notes.entries[0].stop + 2u)) {
+      return WholeLines(file.buffer.data(), file.fill, file.index, notes);
+    }
+  }
   return WholeLines(file.buffer.data() + file.index, file.buffer.data() + file.fill);
 }
 

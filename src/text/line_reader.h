@@ -36,6 +36,11 @@ class LineReader {
   // for a pass over many at once; none where the file is not a plain disk
   // file. The view holds until the next read of the file.
   WholeLines whole_lines(int number);
+  // Where the host reads the file ahead, its blocks' whole lines are found
+  // on the way, and written with a margin of spaces unless that is
+  // WholeLines::Notes::kNoMargin; whole_lines gives them as found. Must
+  // come before the first read.
+  void note_whole_lines(int number, std::uint16_t spaces);
   // The reading goes on after a line whole_lines gave, as after read_line.
   void took_whole_line(int number, const WholeLines::Line& line) {
     OpenFile& file = steps_.table().get(number);

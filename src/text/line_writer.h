@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <string_view>
 
 #include "base/byte_copy.h"
@@ -55,6 +57,44 @@ class LineWriter {
     }
     write_margin_line_slow(number, count, text, plain);
   }
+  // Whole margin lines straight into the block of one file while they fit
+  // it, where no block write can fall inside; NUL takes any without a look,
+  // and any other file none.
+  class MarginLines {
+   public:
+    MarginLines(LineWriter& writer, int number, int count) {
+      OpenFile* file = writer.steps_.table().find(number);
+      if (file == nullptr || file->mode != FileMode::kWriting) return;
+      discards_ = file->discards;
+      if (discards_ || is_plain_disk(*file)) {
+        file_ = file;
+        spaces_ = spaces_for(*file, count);
+      }
+    }
+    // The margin's spaces, as the file takes them; none for a file that
+    // takes no lines.
+    std::optional<std::size_t> spaces() const {
+      if (file_ == nullptr) return std::nullopt;
+      return spaces_;
+    }
+    // How many bytes go in.
+    std::size_t room() const {
+      if (file_ == nullptr) return 0;
+      return discards_ ? static_cast<std::size_t>(-1) : file_->buffer.size() - file_->fill;
+    }
+    // Lines written with the margin, at most room() bytes.
+    void put_lines(std::string_view bytes) {
+      if (discards_ || bytes.empty()) return;
+      std::memcpy(file_->buffer.data() + file_->fill, bytes.data(), bytes.size());
+      file_->fill += bytes.size();
+    }
+
+   private:
+    OpenFile* file_ = nullptr;
+    std::size_t spaces_ = 0;
+    bool discards_ = false;
+  };
+
   // Closes the files of the list, the last number first.
   void close_files(std::initializer_list<int> numbers);
   // Closes one file with its buffer written out; an unbound number is no

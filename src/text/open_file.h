@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/file_system.h"
 #include "text/file_name.h"
+#include "text/whole_lines.h"
 
 namespace glem2 {
 
@@ -41,6 +43,10 @@ struct OpenFile {
   // Whether the blocks of this file may be written behind the run, once
   // its first block has asked.
   enum class Late : std::uint8_t { kUnasked, kYes, kNo } late = Late::kUnasked;
+  // For a file whose blocks are noted as they are read ahead: the notes of
+  // the block in the buffer, if noted says it has them.
+  std::unique_ptr<WholeLines::Notes> notes;
+  bool noted = false;
 
   bool is_disk() const { return kind == FileKind::kDisk; }
 };

@@ -1,7 +1,11 @@
 #include "text/whole_lines.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <iterator>
 
+#include "base/byte_copy.h"
 #include "base/byte_scan.h"
 
 namespace glem2 {
@@ -15,7 +19,75 @@ void WholeLines::mark(std::size_t at, std::uint64_t control, std::uint64_t glyph
 
 WholeLines::WholeLines(const char* begin, const char* end)
     : bytes_(begin), size_(std::min(static_cast<std::size_t>(end - begin), kMostBytes)) {
-  control_[0] = glyph_[0] = 0;
+  mark_rest();
+}
+
+WholeLines::WholeLines(const char* block, std::size_t size, std::size_t at, const Notes& notes)
+    : bytes_(block), at_(at), size_(std::min(size, kMostBytes)), notes_(&notes) {
+  if (at != 0) noted_ = 1;
+}
+
+std::size_t WholeLines::note(const char* block, std::size_t size, std::uint16_t spaces,
+                             char* note) {
+  Notes notes;
+  notes.spaces = spaces;
+  WholeLines lines(block, block + size);
+  Line line;
+  std::size_t out = 0;
+  notes.complete = true;
+  while (lines.next(line)) {
+    std::size_t written = spaces == Notes::kNoMargin ? 0 : spaces + line.clean.size() + 2;
+    if (notes.count == Notes::kMostLines || out + written > Notes::kMostOut) {
+      notes.complete = false;
+      break;
+    }
+    if (written != 0) {
+      fill_spaces(notes.out + out, spaces);
+      std::memcpy(notes.out + out + spaces, line.clean.data(), line.clean.size());
+      notes.out[out + written - 2] = '\r';
+      notes.out[out + written - 1] = '\n';
+      out += written;
+    }
+    auto offset = [&](const char* at) { return static_cast<std::uint16_t>(at - block); };
+    notes.entries[notes.count++] = {offset(line.raw.data() + line.raw.size()),
+                                    offset(line.clean.data()),
+                                    offset(line.clean.data() + line.clean.size()),
+                                    static_cast<std::uint16_t>(out),
+                                    line.plain,
+                                    line.only_tabs};
+  }
+  std::size_t bytes = offsetof(Notes, out) + out;
+  std::memcpy(note, &notes, bytes);
+  return bytes;
+}
+
+WholeLines::Written WholeLines::noted_written(std::optional<std::size_t> spaces, std::size_t room,
+                                              std::size_t over) const {
+  Written written;
+  if (notes_ == nullptr || notes_->spaces == Notes::kNoMargin || spaces != notes_->spaces) {
+    return written;
+  }
+  std::size_t begin = noted_ == 0 ? 0 : notes_->entries[noted_ - 1].out_end;
+  std::size_t end = begin;
+  for (std::size_t i = noted_; i < notes_->count; ++i) {
+    const Notes::Entry& entry = notes_->entries[i];
+    if (entry.out_end - begin > room ||
+        static_cast<std::size_t>(entry.last_end - entry.first) >= over) {
+      break;
+    }
+    end = entry.out_end;
+    ++written.lines;
+  }
+  written.bytes = std::string_view(notes_->out + begin, end - begin);
+  return written;
+}
+
+void WholeLines::mark_rest() {
+  bytes_ += at_;
+  size_ -= at_;
+  at_ = 0;
+  std::fill(std::begin(control_), std::end(control_), 0);
+  std::fill(std::begin(glyph_), std::end(glyph_), 0);
   std::size_t at = 0;
 #if defined(GLEM2_VECTOR_SCANS)
   for (; at + 64 <= size_; at += 64) {
@@ -70,6 +142,18 @@ std::size_t WholeLines::last_marked_before(const std::uint64_t* words, std::size
 }
 
 bool WholeLines::next(Line& line) {
+  if (notes_ == nullptr) return next_marked(line);
+  if (noted_ < notes_->count) {
+    take_noted(1, [&line](const Line& noted) { line = noted; });
+    return true;
+  }
+  if (notes_->complete) return false;
+  notes_ = nullptr;
+  mark_rest();
+  return next_marked(line);
+}
+
+bool WholeLines::next_marked(Line& line) {
   const std::size_t start = at_;
   bool plain = true;
   bool only_tabs = true;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace glem2 {
@@ -25,9 +26,64 @@ class WholeLines {
     bool only_tabs;          // no code below 32 but the tab
   };
 
+  // What next() gives from a block's first byte on, found before the run
+  // comes to the block: the first lines, whether there are no more, and,
+  // where the margin was known, each line as written with it.
+  struct Notes {
+    static constexpr std::size_t kMostLines = 63;
+    static constexpr std::size_t kMostOut = 2048;
+    static constexpr std::uint16_t kNoMargin = 0xFFFF;
+    struct Entry {
+      std::uint16_t stop;      // where its CR is
+      std::uint16_t first;     // where its clean text starts
+      std::uint16_t last_end;  // and ends
+      std::uint16_t out_end;   // where its written line ends in out
+      bool plain;
+      bool only_tabs;
+    };
+    std::uint16_t count = 0;
+    std::uint16_t spaces = kNoMargin;  // the margin of the lines in out
+    bool complete = false;             // no whole line follows the last one noted
+    Entry entries[kMostLines];
+    char out[kMostOut];  // spaces, the clean text and CR LF of each line
+  };
+  // Notes the lines of a block of size bytes, at most kMostBytes, into note
+  // (room for a Notes), with lines written with spaces spaces unless that
+  // is kNoMargin; returns the bytes written.
+  static std::size_t note(const char* block, std::size_t size, std::uint16_t spaces, char* note);
+
+  // Noted lines that come next, as written with a margin of spaces, that
+  // take room bytes at most, each with a clean text shorter than over: how
+  // many, and their written bytes. None without notes of that margin.
+  struct Written {
+    std::size_t lines = 0;
+    std::string_view bytes;
+  };
+  Written noted_written(std::optional<std::size_t> spaces, std::size_t room,
+                        std::size_t over) const;
+  // Calls take(line) for each of the next count noted lines, as next()
+  // would give them.
+  template <class Take>
+  void take_noted(std::size_t count, Take&& take) {
+    Line line;
+    for (std::size_t end = noted_ + count; noted_ != end;) {
+      const Notes::Entry& noted = notes_->entries[noted_++];
+      line.raw = std::string_view(bytes_ + at_, noted.stop - at_);
+      line.clean = std::string_view(bytes_ + noted.first, noted.last_end - noted.first);
+      line.plain = noted.plain;
+      line.only_tabs = noted.only_tabs;
+      at_ = noted.stop + 2u;
+      take(line);
+    }
+  }
+
   WholeLines() = default;
   // The lines of [begin, end).
   WholeLines(const char* begin, const char* end);
+  // The lines of the block of size bytes from at on, where notes were made
+  // of it and at is its start or just after its first noted line: the
+  // noted ones first, then as the block would give them.
+  WholeLines(const char* block, std::size_t size, std::size_t at, const Notes& notes);
 
   // The next whole line; false when the next line is not whole in the
   // bytes, or there is none.
@@ -39,6 +95,10 @@ class WholeLines {
   static constexpr std::size_t kWords = kMostBytes / 64 + 1;
 
   void mark(std::size_t at, std::uint64_t control, std::uint64_t glyph);
+  // Marks the bytes from at_ on, which then count from 0.
+  void mark_rest();
+  // next() from the marks.
+  bool next_marked(Line& line);
   // The first marked byte from from on; there is one at size_ at the latest.
   static std::size_t first_marked(const std::uint64_t* words, std::size_t from);
   // The last marked byte before end, where one is known to be.
@@ -47,6 +107,8 @@ class WholeLines {
   const char* bytes_ = nullptr;
   std::size_t at_ = 0;
   std::size_t size_ = 0;
+  const Notes* notes_ = nullptr;         // while the lines come from notes
+  std::size_t noted_ = 0;                // the next of them
   std::uint64_t control_[kWords] = {1};  // the codes below 32
   std::uint64_t glyph_[kWords] = {1};    // every byte but the space
 };

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "text/clean_line.h"
 #include "text/open_file.h"
@@ -38,24 +40,31 @@ Expected by_the_rules(std::string_view bytes) {
   return e;
 }
 
+// A block of random bytes: CR LF lines of spaces, glyphs and codes, with
+// the other bytes a line may end at among them.
+std::string random_block(std::mt19937& random) {
+  const char alphabet[] = {' ',    ' ',    ' ',  'a',  'b',  '\t',   '\x0B', '\x1F',
+                           '\x80', '\xFF', '\r', '\n', '\0', '\x1A', '!'};
+  std::string block(1 + random() % kBlockSize, 'x');
+  int cr_lf_every = 2 + static_cast<int>(random() % 60);
+  for (std::size_t i = 0; i < block.size(); ++i) {
+    bool rare = random() % 12 == 0;
+    block[i] = rare ? alphabet[10 + random() % 4] : alphabet[random() % 10];
+    if (i % static_cast<std::size_t>(cr_lf_every) == 0 && i + 1 < block.size()) {
+      block[i] = '\r';
+      block[++i] = '\n';
+    }
+  }
+  return block;
+}
+
 // Every line of a block of random bytes, taken one after the other, is
 // found, cleaned and classed as the rules say; the first line that is not
 // whole ends the lines. Lines near the block's end may take the long way.
 TEST(WholeLines, AgreeWithTheRulesOfALine) {
   std::mt19937 random(7);
-  const char alphabet[] = {' ',    ' ',    ' ',  'a',  'b',  '\t',   '\x0B', '\x1F',
-                           '\x80', '\xFF', '\r', '\n', '\0', '\x1A', '!'};
   for (int round = 0; round < 3000; ++round) {
-    std::string block(1 + random() % kBlockSize, 'x');
-    int cr_lf_every = 2 + static_cast<int>(random() % 60);
-    for (std::size_t i = 0; i < block.size(); ++i) {
-      bool rare = random() % 12 == 0;
-      block[i] = rare ? alphabet[10 + random() % 4] : alphabet[random() % 10];
-      if (i % static_cast<std::size_t>(cr_lf_every) == 0 && i + 1 < block.size()) {
-        block[i] = '\r';
-        block[++i] = '\n';
-      }
-    }
+    std::string block = random_block(random);
     WholeLines lines(block.data(), block.data() + block.size());
     std::size_t at = 0;
     WholeLines::Line line;
@@ -87,6 +96,82 @@ TEST(WholeLines, LookOnlyAtTheFirstBytesOfAView) {
   }
   EXPECT_LE(end, WholeLines::kMostBytes);
   EXPECT_GT(end + 11, WholeLines::kMostBytes);
+}
+
+std::vector<std::string> lines_of(WholeLines lines) {
+  std::vector<std::string> found;
+  WholeLines::Line line;
+  while (lines.next(line)) {
+    found.push_back(std::string(line.raw) + "|" + std::string(line.clean) + "|" +
+                    (line.plain ? "p" : "") + (line.only_tabs ? "t" : ""));
+  }
+  return found;
+}
+
+// A block's notes, made where it is read ahead, give the lines the block
+// gives, from its start or from the end of its first line, and each line
+// as written with the margin: as many as fit the room asked for, none over
+// the length asked for.
+TEST(WholeLines, NotesGiveWhatTheBlockGives) {
+  std::mt19937 random(5);
+  const std::uint16_t margins[] = {0, 3, 70, 254, WholeLines::Notes::kNoMargin};
+  for (int round = 0; round < 3000; ++round) {
+    std::string block = random_block(random);
+    if (round % 10 == 0) {
+      // More short lines than the notes hold.
+      block.clear();
+      while (block.size() + 3 <= kBlockSize) block += "a\r\n";
+    }
+    std::uint16_t spaces = margins[round % 5];
+    auto notes = std::make_unique<WholeLines::Notes>();
+    WholeLines::note(block.data(), block.size(), spaces, reinterpret_cast<char*>(notes.get()));
+    const char* end = block.data() + block.size();
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    EXPECT_EQ(lines_of(WholeLines(block.data(), block.size(), 0, *notes)),
+              lines_of(WholeLines(block.data(), end)));
+    if (notes->count == 0) continue;
+    std::size_t second = notes->entries[0].stop + 2u;
+    EXPECT_EQ(lines_of(WholeLines(block.data(), block.size(), second, *notes)),
+              lines_of(WholeLines(block.data() + second, end)));
+
+    WholeLines lines(block.data(), block.size(), 0, *notes);
+    std::vector<std::string> expected;
+    for (std::string& line : lines_of(WholeLines(block.data(), end))) {
+      std::string clean = line.substr(line.find('|') + 1);
+      expected.push_back(clean.substr(0, clean.find('|')));
+    }
+    std::size_t taken = 0;
+    for (;;) {
+      std::size_t room = random() % 700;
+      std::size_t over = 1 + random() % 40;
+      WholeLines::Written written = lines.noted_written(spaces, room, over);
+      if (spaces == WholeLines::Notes::kNoMargin) {
+        EXPECT_EQ(written.lines, 0u);
+        break;
+      }
+      std::string bytes;
+      for (std::size_t i = taken; i < taken + written.lines; ++i) {
+        ASSERT_LT(expected[i].size(), over);
+        bytes += std::string(spaces, ' ') + expected[i] + "\r\n";
+      }
+      EXPECT_EQ(written.bytes, bytes);
+      EXPECT_LE(bytes.size(), room);
+      std::size_t next = taken + written.lines;
+      if (next < notes->count) {
+        // The next noted line is over the length, or does not fit.
+        EXPECT_TRUE(expected[next].size() >= over ||
+                    bytes.size() + spaces + expected[next].size() + 2 > room);
+      }
+      lines.take_noted(written.lines, [](const WholeLines::Line&) {});
+      taken = next;
+      if (written.lines == 0) {
+        if (taken == notes->count) break;
+        WholeLines::Line line;
+        ASSERT_TRUE(lines.next(line));
+        ++taken;
+      }
+    }
+  }
 }
 
 TEST(WholeLines, NoneInAnEmptyView) {
