@@ -60,7 +60,7 @@ std::string random_block(std::mt19937& random) {
 
 // Every line of a block of random bytes, taken one after the other, is
 // found, cleaned and classed as the rules say; the first line that is not
-// whole ends the lines. Lines near the block's end may take the long way.
+// whole ends the lines, and no whole one is left.
 TEST(WholeLines, AgreeWithTheRulesOfALine) {
   std::mt19937 random(7);
   for (int round = 0; round < 3000; ++round) {
