@@ -59,4 +59,15 @@ struct ThirtyTwoBytes {
   copy_bytes(to, kSpaces, count);
 }
 
+// count spaces, the text and CR LF, as a margin line is written; returns the
+// bytes put.
+[[gnu::always_inline]] inline std::size_t put_margin_line(char* to, std::size_t count,
+                                                          const char* text, std::size_t size) {
+  fill_spaces(to, count);
+  copy_bytes(to + count, text, size);
+  to[count + size] = '\r';
+  to[count + size + 1] = '\n';
+  return count + size + 2;
+}
+
 }  // namespace glem2

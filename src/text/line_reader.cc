@@ -51,8 +51,8 @@ void LineReader::open_for_reading(std::string_view name, int number) {
 
 void LineReader::note_whole_lines(int number, std::uint16_t spaces) {
   OpenFile& file = steps_.table().get(number);
-  if (file.mode != FileMode::kReading || !file.is_disk() || file.char_device ||
-      file.backend != Backend::kHost || file.buffer.size() > WholeLines::kMostBytes) {
+  if (file.mode != FileMode::kReading || !file.is_plain_disk() ||
+      file.buffer.size() > WholeLines::kMostBytes) {
     return;
   }
   file.notes = std::make_unique<WholeLines::Notes>();
@@ -71,8 +71,7 @@ bool LineReader::worth_writing_behind(int number) {
 
 bool LineReader::never_waits(int number) {
   const OpenFile& file = steps_.table().get(number);
-  return file.is_disk() && !file.char_device && file.backend == Backend::kHost &&
-         steps_.fs().is_ordinary_file(file.handle);
+  return file.is_plain_disk() && steps_.fs().is_ordinary_file(file.handle);
 }
 
 void LineReader::fill_buffer(OpenFile& file) {

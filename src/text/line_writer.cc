@@ -176,7 +176,7 @@ void LineWriter::end_late_writes() {
 
 void LineWriter::put(int number, OpenFile& file, std::string_view bytes) {
   if (bytes.empty()) return;
-  if (is_plain_disk(file)) {
+  if (file.is_plain_disk()) {
     // A disk file: whole runs into the block buffer.
     if (bytes.size() <= file.buffer.size() - file.fill) {
       std::memcpy(file.buffer.data() + file.fill, bytes.data(), bytes.size());
@@ -247,7 +247,7 @@ void LineWriter::write_spaces(int number, int count) try {
     io_.access().screen->print_blanks(n);
     return;
   }
-  if (is_plain_disk(file) && n <= file.buffer.size() - file.fill) {
+  if (file.is_plain_disk() && n <= file.buffer.size() - file.fill) {
     std::memset(file.buffer.data() + file.fill, ' ', n);
     file.fill += n;
     return;
@@ -260,7 +260,7 @@ void LineWriter::write_spaces(int number, int count) try {
 
 void LineWriter::write_text(int number, std::string_view text, bool line_end) try {
   OpenFile& file = writable(number);
-  if (is_plain_disk(file) && text.size() + 2 <= file.buffer.size() - file.fill) {
+  if (file.is_plain_disk() && text.size() + 2 <= file.buffer.size() - file.fill) {
     // The common case: a disk file whose block has room for the line and
     // its CR LF, so no block write can fall inside.
     char* to = file.buffer.data() + file.fill;
@@ -298,7 +298,7 @@ void LineWriter::write_margin_line_slow(int number, int count, std::string_view 
                                         bool plain) try {
   OpenFile& file = writable(number);
   std::size_t n = spaces_for(file, count);
-  if (is_plain_disk(file) && file.width >= kDiskWidth) {
+  if (file.is_plain_disk() && file.width >= kDiskWidth) {
     // A line across the block's end: the same bytes as the three writes,
     // with the block written where the three would write it.
     put(number, file, spaces_of(n));

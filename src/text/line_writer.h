@@ -41,17 +41,11 @@ class LineWriter {
     OpenFile* file = steps_.table().find(number);
     // NUL takes its lines without a look.
     if (file != nullptr && file->discards && file->mode == FileMode::kWriting) return;
-    if (file != nullptr && file->mode == FileMode::kWriting && is_plain_disk(*file)) {
+    if (file != nullptr && file->mode == FileMode::kWriting && file->is_plain_disk()) {
       std::size_t n = spaces_for(*file, count);
       if (n + text.size() + 2 <= file->buffer.size() - file->fill) {
-        char* to = file->buffer.data() + file->fill;
-        fill_spaces(to, n);
-        to += n;
-        copy_bytes(to, text.data(), text.size());
-        to += text.size();
-        to[0] = '\r';
-        to[1] = '\n';
-        file->fill += n + text.size() + 2;
+        file->fill +=
+            put_margin_line(file->buffer.data() + file->fill, n, text.data(), text.size());
         return;
       }
     }
@@ -66,7 +60,7 @@ class LineWriter {
       OpenFile* file = writer.steps_.table().find(number);
       if (file == nullptr || file->mode != FileMode::kWriting) return;
       discards_ = file->discards;
-      if (discards_ || is_plain_disk(*file)) {
+      if (discards_ || file->is_plain_disk()) {
         file_ = file;
         spaces_ = spaces_for(*file, count);
       }
@@ -127,14 +121,9 @@ class LineWriter {
     int spaces = count <= 0 ? 0 : count < file.width ? count : count % file.width;
     return static_cast<std::size_t>(spaces);
   }
-  // A disk file of the host that is not a character device: its bytes go
-  // into the block as they are, and its line end is CR LF.
-  static bool is_plain_disk(const OpenFile& file) {
-    return file.is_disk() && !file.char_device && file.backend == Backend::kHost;
-  }
   // A plain disk file that is an ordinary file of the host.
   bool is_ordinary_disk(const OpenFile& file) {
-    return is_plain_disk(file) && steps_.fs().is_ordinary_file(file.handle);
+    return file.is_plain_disk() && steps_.fs().is_ordinary_file(file.handle);
   }
   void write_margin_line_slow(int number, int count, std::string_view text, bool plain);
   std::unique_ptr<OpenFile> open_disk_file(const std::string& normalized_name);

@@ -49,6 +49,9 @@ struct OpenFile {
   bool noted = false;
 
   bool is_disk() const { return kind == FileKind::kDisk; }
+  // A disk file of the host that is not a character device: its bytes go
+  // in and out as they are, and its line end is CR LF.
+  bool is_plain_disk() const { return is_disk() && !char_device && backend == Backend::kHost; }
 };
 
 }  // namespace glem2

@@ -42,11 +42,7 @@ std::size_t WholeLines::note(const char* block, std::size_t size, std::uint16_t 
       break;
     }
     if (written != 0) {
-      fill_spaces(notes.out + out, spaces);
-      std::memcpy(notes.out + out + spaces, line.clean.data(), line.clean.size());
-      notes.out[out + written - 2] = '\r';
-      notes.out[out + written - 1] = '\n';
-      out += written;
+      out += put_margin_line(notes.out + out, spaces, line.clean.data(), line.clean.size());
     }
     auto offset = [&](const char* at) { return static_cast<std::uint16_t>(at - block); };
     notes.entries[notes.count++] = {offset(line.raw.data() + line.raw.size()),
