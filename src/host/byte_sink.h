@@ -36,6 +36,16 @@ class ByteSink {
     overflow(std::string_view(&byte, 1));
   }
   virtual void flush() = 0;
+  // The free part of the window, for bytes copied in place; took() then
+  // says where they end. No room where there is no window.
+  char* lend(std::size_t& room) const {
+    room = room_;
+    return at_;
+  }
+  void took(char* end) {
+    room_ -= static_cast<std::size_t>(end - at_);
+    at_ = end;
+  }
 
  protected:
   // Takes what does not fit the window.

@@ -35,6 +35,17 @@ void LineEffects::start_run(std::string_view raw, Codes codes, std::uint64_t blo
   run_count_ = 1;
 }
 
+bool LineEffects::shown_apart(const LineRun& lines, std::uint64_t blocks) {
+  seal();
+  if (!defer_runs_ && shows_now(blocks)) {
+    glem2::show_raw_lines(screen_, lines);
+    return true;
+  }
+  run_begin_ = lines.bytes;
+  run_blocks_ = blocks;
+  return false;
+}
+
 // The record: the count, the entries, then the bytes from the first line's
 // start to the last one's end, CR LF between them.
 void LineEffects::seal_run() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,18 @@ class LineEffects {
       return;
     }
     start_run(raw, codes, blocks);
+  }
+  // show_whole_line of each line of a run that ends at end, whose lines
+  // are no longer than a run's entry holds.
+  void show_whole_lines(const LineRun& lines, const char* end) {
+    std::uint64_t blocks = writer_.late().handed();
+    if (run_count_ == 0 || lines.bytes != run_end_ + 2 || blocks != run_blocks_ ||
+        run_count_ + lines.count > LineRun::kMostLines) {
+      if (shown_apart(lines, blocks)) return;
+    }
+    std::memcpy(run_entries_ + run_count_, lines.entries, lines.count * sizeof run_entries_[0]);
+    run_count_ += lines.count;
+    run_end_ = end;
   }
   // Lines of a block may be shown a run at a time even where nothing
   // waits for the writer: what the output gets never meets the screen.
@@ -106,6 +119,9 @@ class LineEffects {
     return kept_ == 0 && blocks <= writer_.late().written();
   }
   void start_run(std::string_view raw, Codes codes, std::uint64_t blocks);
+  // Seals the open run, then shows the lines now where they may be, or
+  // opens an empty run for them: whether they were shown.
+  bool shown_apart(const LineRun& lines, std::uint64_t blocks);
   void seal_run();
   void apply_run(std::string_view record);
   void follow_slow();

@@ -19,10 +19,6 @@ void file_checkpoint(LineEffects& effects) {
   checkpoint_slow();
 }
 
-Codes codes_of(const WholeLines::Line& line) {
-  return line.plain ? Codes::kNone : line.only_tabs ? Codes::kTabs : Codes::kAny;
-}
-
 // What a line does once it is read: it shows, is cleaned, may warn, and
 // is written with the margin. What it shows follows the file.
 template <bool kWhole>
@@ -32,7 +28,7 @@ template <bool kWhole>
   RunState& st = run.state;
   file_checkpoint(effects);
   if constexpr (kWhole) {
-    effects.show_whole_line(line.raw, codes_of(line));
+    effects.show_whole_line(line.raw, line.codes());
   } else {
     effects.show_raw_line(line.raw, line.plain);
   }
@@ -67,10 +63,9 @@ void convert_written_lines(RunContext& run, LineEffects& effects, WholeLines& li
     file_checkpoint(effects);
     WholeLines::Written written = lines.noted_written(out.spaces(), out.room(), over);
     if (written.lines == 0) return;
-    lines.take_noted(written.lines, [&](const WholeLines::Line& line) {
-      run.reader.took_whole_line(kInputFile, line);
-      effects.show_whole_line(line.raw, codes_of(line));
-    });
+    WholeLines::Taken taken = lines.take_noted_run(written.lines);
+    run.reader.took_whole_lines(kInputFile, taken.end, taken.last_plain);
+    effects.show_whole_lines(taken.run, taken.end);
     out.put_lines(written.bytes);
     effects.follow();
   }

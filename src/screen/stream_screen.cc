@@ -1,8 +1,10 @@
 #include "screen/stream_screen.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
+#include "base/byte_copy.h"
 #include "base/byte_scan.h"
 #include "base/run_error.h"
 
@@ -47,7 +49,51 @@ void StreamScreen::print_run_at_row(int row, const LineRun& run) {
     return;
   }
   move_to(row, 1);
-  run.each([this](std::string_view text, Codes codes) { put_raw_line(text, codes); });
+  const char* at = run.bytes;
+  for (std::size_t line = put_plain_lines(run, 0, at); line != run.count;
+       line = put_plain_lines(run, line, at)) {
+    std::uint16_t entry;
+    std::memcpy(&entry, run.entries + line * sizeof entry, sizeof entry);
+    std::size_t size = entry & LineRun::kLengthBits;
+    put_raw_line(std::string_view(at, size), static_cast<Codes>(entry >> LineRun::kCodesShift));
+    at += size + 2;
+    ++line;
+  }
+}
+
+// Most lines of a run hold no code but perhaps tabs: each is fitted and
+// copied straight into the window, as put_raw_line would.
+std::size_t StreamScreen::put_plain_lines(const LineRun& run, std::size_t line, const char*& at) {
+  std::size_t room;
+  char* to = out_.lend(room);
+  char* const end = to + room;
+  std::uint8_t column = stream_column_;
+  for (; line != run.count; ++line) {
+    std::uint16_t entry;
+    std::memcpy(&entry, run.entries + line * sizeof entry, sizeof entry);
+    std::size_t size = entry & LineRun::kLengthBits;
+    auto codes = static_cast<Codes>(entry >> LineRun::kCodesShift);
+    if (codes == Codes::kAny || static_cast<std::size_t>(end - to) < size + 2) break;
+    if (fit_needs_line_end(size, (column + 255) % 256, kStreamWidth)) {
+      to[0] = '\r';
+      to[1] = '\n';
+      to += 2;
+      column = 1;
+    }
+    copy_bytes(to, at, size);
+    to += size;
+    if (codes == Codes::kNone) {
+      column = static_cast<std::uint8_t>(column + size);
+    } else {
+      stream_column_ = column;
+      advance_column(at, at + size);
+      column = stream_column_;
+    }
+    at += size + 2;
+  }
+  stream_column_ = column;
+  out_.took(to);
+  return line;
 }
 
 // The raw line of most lines: glyphs, and perhaps tabs, which go out as

@@ -38,6 +38,10 @@ class StreamScreen final : public TextScreen {
   void fit(std::size_t length);
   // A raw line while nothing is echoed.
   void put_raw_line(std::string_view text, Codes codes);
+  // The lines of the run from line on that hold no code but tabs, while
+  // they fit the sink's window, with at where the line starts: the line
+  // they stop before.
+  std::size_t put_plain_lines(const LineRun& run, std::size_t line, const char*& at);
 
   host::ByteSink& out_;
   std::uint8_t stream_column_ = 1;

@@ -67,17 +67,23 @@ TEST(StreamMode, ARunOfLinesGivesWhatItsLinesGive) {
   for (int round = 0; round < 400; ++round) {
     BuiltRun built = random_run(random);
     StringSink run_out, lines_out;
-    StreamScreen by_run(80, 25, run_out), by_lines(80, 25, lines_out);
+    // A sink with a buffer lends its window, of any room left.
+    WindowSink window_out(random() % 700);
+    StreamScreen by_run(80, 25, run_out), by_lines(80, 25, lines_out),
+        by_window(80, 25, window_out);
     std::string before(random() % 90, '-');
     bool echo = round % 5 == 0;
-    for (StreamScreen* screen : {&by_run, &by_lines}) {
+    for (StreamScreen* screen : {&by_run, &by_lines, &by_window}) {
       screen->print(before, false);
       screen->set_echo(echo);
     }
     by_run.print_run_at_row(24, built.run());
+    by_window.print_run_at_row(24, built.run());
     built.print_in_turn(by_lines, 24);
     ASSERT_EQ(run_out.bytes(), lines_out.bytes()) << round;
+    ASSERT_EQ(window_out.bytes(), lines_out.bytes()) << round;
     ASSERT_EQ(stream_column(by_run), stream_column(by_lines)) << round;
+    ASSERT_EQ(stream_column(by_window), stream_column(by_lines)) << round;
   }
 }
 

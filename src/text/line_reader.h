@@ -43,11 +43,15 @@ class LineReader {
   void note_whole_lines(int number, std::uint16_t spaces);
   // The reading goes on after a line whole_lines gave, as after read_line.
   void took_whole_line(int number, const WholeLines::Line& line) {
+    took_whole_lines(number, line.raw.data() + line.raw.size(), line.plain);
+  }
+  // As took_whole_line of each line of a run that ends at end, the last
+  // one plain or not.
+  void took_whole_lines(int number, const char* end, bool last_plain) {
     OpenFile& file = steps_.table().get(number);
-    file.index =
-        static_cast<std::size_t>(line.raw.data() + line.raw.size() + 2 - file.buffer.data());
+    file.index = static_cast<std::size_t>(end + 2 - file.buffer.data());
     saw_carriage_return_ = true;
-    last_line_plain_ = line.plain;
+    last_line_plain_ = last_plain;
   }
   // Whether the line last read holds no code below 32, so that it can be
   // shown without looking at it again.

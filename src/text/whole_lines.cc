@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <new>
 
 #include "base/byte_copy.h"
 #include "base/byte_scan.h"
@@ -25,36 +26,6 @@ WholeLines::WholeLines(const char* begin, const char* end)
 WholeLines::WholeLines(const char* block, std::size_t size, std::size_t at, const Notes& notes)
     : bytes_(block), at_(at), size_(std::min(size, kMostBytes)), notes_(&notes) {
   if (at != 0) noted_ = 1;
-}
-
-std::size_t WholeLines::note(const char* block, std::size_t size, std::uint16_t spaces,
-                             char* note) {
-  Notes notes;
-  notes.spaces = spaces;
-  WholeLines lines(block, block + size);
-  Line line;
-  std::size_t out = 0;
-  notes.complete = true;
-  while (lines.next(line)) {
-    std::size_t written = spaces == Notes::kNoMargin ? 0 : spaces + line.clean.size() + 2;
-    if (notes.count == Notes::kMostLines || out + written > Notes::kMostOut) {
-      notes.complete = false;
-      break;
-    }
-    if (written != 0) {
-      out += put_margin_line(notes.out + out, spaces, line.clean.data(), line.clean.size());
-    }
-    auto offset = [&](const char* at) { return static_cast<std::uint16_t>(at - block); };
-    notes.entries[notes.count++] = {offset(line.raw.data() + line.raw.size()),
-                                    offset(line.clean.data()),
-                                    offset(line.clean.data() + line.clean.size()),
-                                    static_cast<std::uint16_t>(out),
-                                    line.plain,
-                                    line.only_tabs};
-  }
-  std::size_t bytes = offsetof(Notes, out) + out;
-  std::memcpy(note, &notes, bytes);
-  return bytes;
 }
 
 WholeLines::Written WholeLines::noted_written(std::optional<std::size_t> spaces, std::size_t room,
@@ -149,7 +120,7 @@ bool WholeLines::next(Line& line) {
   return next_marked(line);
 }
 
-bool WholeLines::next_marked(Line& line) {
+[[gnu::always_inline]] inline bool WholeLines::next_marked(Line& line) {
   const std::size_t start = at_;
   bool plain = true;
   bool only_tabs = true;
@@ -179,6 +150,39 @@ bool WholeLines::next_marked(Line& line) {
   line.only_tabs = only_tabs;
   at_ = stop + 2;
   return true;
+}
+
+std::size_t WholeLines::note(const char* block, std::size_t size, std::uint16_t spaces,
+                             char* note) {
+  // Written in place: the note is the block's slot beside the ring's.
+  Notes& notes = *new (note) Notes;
+  notes.spaces = spaces;
+  WholeLines lines(block, block + size);
+  Line line;
+  std::size_t out = 0;
+  std::size_t count = 0;
+  notes.complete = true;
+  while (lines.next_marked(line)) {
+    std::size_t written = spaces == Notes::kNoMargin ? 0 : spaces + line.clean.size() + 2;
+    if (count == Notes::kMostLines || out + written > Notes::kMostOut) {
+      notes.complete = false;
+      break;
+    }
+    if (written != 0) {
+      out += put_margin_line(notes.out + out, spaces, line.clean.data(), line.clean.size());
+    }
+    auto offset = [&](const char* at) { return static_cast<std::uint16_t>(at - block); };
+    Notes::Entry& entry = notes.entries[count];
+    entry.stop = offset(line.raw.data() + line.raw.size());
+    entry.first = offset(line.clean.data());
+    entry.last_end = offset(line.clean.data() + line.clean.size());
+    entry.out_end = static_cast<std::uint16_t>(out);
+    entry.plain = line.plain;
+    entry.only_tabs = line.only_tabs;
+    notes.runs[count++] = LineRun::entry(line.raw.size(), line.codes());
+  }
+  notes.count = static_cast<std::uint16_t>(count);
+  return offsetof(Notes, out) + out;
 }
 
 }  // namespace glem2

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "screen/line_run.h"
+
 namespace glem2 {
 
 // The lines that lie whole at the front of an input block: each ends in
@@ -24,6 +26,8 @@ class WholeLines {
     std::string_view clean;  // raw without the spaces at its start and end
     bool plain;              // no code below 32
     bool only_tabs;          // no code below 32 but the tab
+
+    Codes codes() const { return plain ? Codes::kNone : only_tabs ? Codes::kTabs : Codes::kAny; }
   };
 
   // What next() gives from a block's first byte on, found before the run
@@ -45,7 +49,8 @@ class WholeLines {
     std::uint16_t spaces = kNoMargin;  // the margin of the lines in out
     bool complete = false;             // no whole line follows the last one noted
     Entry entries[kMostLines];
-    char out[kMostOut];  // spaces, the clean text and CR LF of each line
+    std::uint16_t runs[kMostLines];  // each line's entry in a LineRun
+    char out[kMostOut];              // spaces, the clean text and CR LF of each line
   };
   // Notes the lines of a block of size bytes, at most kMostBytes, into note
   // (room for a Notes), with lines written with spaces spaces unless that
@@ -75,6 +80,24 @@ class WholeLines {
       at_ = noted.stop + 2u;
       take(line);
     }
+  }
+
+  // The next count noted lines (one at least) at once, as a run of lines
+  // to be shown, with where the last one's raw line ends and whether it is
+  // plain.
+  struct Taken {
+    LineRun run;
+    const char* end;
+    bool last_plain;
+  };
+  Taken take_noted_run(std::size_t count) {
+    const Notes::Entry& last = notes_->entries[noted_ + count - 1];
+    Taken taken{{bytes_ + at_, reinterpret_cast<const char*>(notes_->runs + noted_), count},
+                bytes_ + last.stop,
+                last.plain};
+    noted_ += count;
+    at_ = last.stop + 2u;
+    return taken;
   }
 
   WholeLines() = default;

@@ -136,9 +136,17 @@ TEST(WholeLines, NotesGiveWhatTheBlockGives) {
 
     WholeLines lines(block.data(), block.size(), 0, *notes);
     std::vector<std::string> expected;
+    std::vector<std::string> as_shown;      // each raw line, and its codes
+    std::vector<std::size_t> starts = {0};  // where each raw line starts
     for (std::string& line : lines_of(WholeLines(block.data(), end))) {
       std::string clean = line.substr(line.find('|') + 1);
       expected.push_back(clean.substr(0, clean.find('|')));
+      std::string marks = clean.substr(clean.find('|') + 1);
+      starts.push_back(starts.back() + line.find('|') + 2);
+      as_shown.push_back(line.substr(0, line.find('|')) + "|" +
+                         (marks == "pt"  ? "none"
+                          : marks == "t" ? "tabs"
+                                         : "any"));
     }
     std::size_t taken = 0;
     for (;;) {
@@ -162,7 +170,22 @@ TEST(WholeLines, NotesGiveWhatTheBlockGives) {
         EXPECT_TRUE(expected[next].size() >= over ||
                     bytes.size() + spaces + expected[next].size() + 2 > room);
       }
-      lines.take_noted(written.lines, [](const WholeLines::Line&) {});
+      if (written.lines != 0) {
+        // The lines taken at once are the run the screen shows.
+        WholeLines::Taken run = lines.take_noted_run(written.lines);
+        std::vector<std::string> shown;
+        run.run.each([&](std::string_view raw, Codes codes) {
+          shown.push_back(std::string(raw) + "|" +
+                          (codes == Codes::kNone   ? "none"
+                           : codes == Codes::kTabs ? "tabs"
+                                                   : "any"));
+        });
+        EXPECT_EQ(shown,
+                  std::vector<std::string>(as_shown.begin() + taken, as_shown.begin() + next));
+        EXPECT_EQ(run.run.bytes, block.data() + starts[taken]);
+        EXPECT_EQ(run.end, block.data() + starts[next] - 2);
+        EXPECT_EQ(run.last_plain, as_shown[next - 1].ends_with("|none"));
+      }
       taken = next;
       if (written.lines == 0) {
         if (taken == notes->count) break;
