@@ -23,20 +23,28 @@ struct LineRun {
   static std::uint16_t entry(std::size_t size, Codes codes) {
     return static_cast<std::uint16_t>(size | (static_cast<unsigned>(codes) << kCodesShift));
   }
+  static std::size_t size_of(std::uint16_t entry) { return entry & kLengthBits; }
+  static Codes codes_of(std::uint16_t entry) { return static_cast<Codes>(entry >> kCodesShift); }
 
   const char* bytes = nullptr;
   const char* entries = nullptr;  // count entries of two bytes
   std::size_t count = 0;
+
+  // The entry of the line.
+  std::uint16_t entry_at(std::size_t line) const {
+    std::uint16_t entry;
+    std::memcpy(&entry, entries + line * sizeof entry, sizeof entry);
+    return entry;
+  }
 
   // Calls show(text, codes) for each line, in order.
   template <class Show>
   void each(Show&& show) const {
     const char* at = bytes;
     for (std::size_t i = 0; i < count; ++i) {
-      std::uint16_t entry;
-      std::memcpy(&entry, entries + i * sizeof entry, sizeof entry);
-      std::size_t size = entry & kLengthBits;
-      show(std::string_view(at, size), static_cast<Codes>(entry >> kCodesShift));
+      std::uint16_t entry = entry_at(i);
+      std::size_t size = size_of(entry);
+      show(std::string_view(at, size), codes_of(entry));
       at += size + 2;
     }
   }

@@ -52,10 +52,9 @@ void StreamScreen::print_run_at_row(int row, const LineRun& run) {
   const char* at = run.bytes;
   for (std::size_t line = put_plain_lines(run, 0, at); line != run.count;
        line = put_plain_lines(run, line, at)) {
-    std::uint16_t entry;
-    std::memcpy(&entry, run.entries + line * sizeof entry, sizeof entry);
-    std::size_t size = entry & LineRun::kLengthBits;
-    put_raw_line(std::string_view(at, size), static_cast<Codes>(entry >> LineRun::kCodesShift));
+    std::uint16_t entry = run.entry_at(line);
+    std::size_t size = LineRun::size_of(entry);
+    put_raw_line(std::string_view(at, size), LineRun::codes_of(entry));
     at += size + 2;
     ++line;
   }
@@ -69,10 +68,9 @@ std::size_t StreamScreen::put_plain_lines(const LineRun& run, std::size_t line, 
   char* const end = to + room;
   std::uint8_t column = stream_column_;
   for (; line != run.count; ++line) {
-    std::uint16_t entry;
-    std::memcpy(&entry, run.entries + line * sizeof entry, sizeof entry);
-    std::size_t size = entry & LineRun::kLengthBits;
-    auto codes = static_cast<Codes>(entry >> LineRun::kCodesShift);
+    std::uint16_t entry = run.entry_at(line);
+    std::size_t size = LineRun::size_of(entry);
+    Codes codes = LineRun::codes_of(entry);
     if (codes == Codes::kAny || static_cast<std::size_t>(end - to) < size + 2) break;
     if (fit_needs_line_end(size, (column + 255) % 256, kStreamWidth)) {
       to[0] = '\r';
@@ -82,13 +80,7 @@ std::size_t StreamScreen::put_plain_lines(const LineRun& run, std::size_t line, 
     }
     copy_bytes(to, at, size);
     to += size;
-    if (codes == Codes::kNone) {
-      column = static_cast<std::uint8_t>(column + size);
-    } else {
-      stream_column_ = column;
-      advance_column(at, at + size);
-      column = stream_column_;
-    }
+    column = column_after(column, std::string_view(at, size), codes);
     at += size + 2;
   }
   stream_column_ = column;
@@ -106,11 +98,12 @@ void StreamScreen::put_raw_line(std::string_view text, Codes codes) {
   }
   fit(text.size());
   out_.write(text);
-  if (codes == Codes::kNone) {
-    stream_column_ = static_cast<std::uint8_t>(stream_column_ + text.size());
-  } else {
-    advance_column(text.data(), end);
-  }
+  stream_column_ = column_after(stream_column_, text, codes);
+}
+
+std::uint8_t StreamScreen::column_after(std::uint8_t column, std::string_view text, Codes codes) {
+  if (codes == Codes::kNone) return static_cast<std::uint8_t>(column + text.size());
+  return advanced(column, text.data(), text.data() + text.size());
 }
 
 void StreamScreen::print(std::string_view text, bool line_end_after) {
@@ -124,7 +117,7 @@ void StreamScreen::print(std::string_view text, bool line_end_after) {
     at = find_first_within<StreamBreak>(text.data(), at, end);
     if (at != run) {
       out_.write(std::string_view(run, static_cast<std::size_t>(at - run)));
-      advance_column(run, at);
+      stream_column_ = advanced(stream_column_, run, at);
     }
     if (at != end) special(static_cast<std::uint8_t>(*at++));
   }
@@ -159,13 +152,13 @@ void StreamScreen::special(std::uint8_t code) {
 
 // The 8-bit column moves and wraps as it would byte by byte: one for a
 // glyph, to one past the next multiple of eight for a tab.
-void StreamScreen::advance_column(const char* run, const char* end) {
+std::uint8_t StreamScreen::advanced(std::uint8_t column, const char* run, const char* end) {
   const char* floor = run;
   for (;;) {
     const char* tab = find_first_within<Tab>(floor, run, end);
-    stream_column_ = static_cast<std::uint8_t>(stream_column_ + (tab - run));
-    if (tab == end) return;
-    stream_column_ = static_cast<std::uint8_t>(((stream_column_ + 8) & 248) + 1);
+    column = static_cast<std::uint8_t>(column + (tab - run));
+    if (tab == end) return column;
+    column = static_cast<std::uint8_t>(((column + 8) & 248) + 1);
     run = tab + 1;
   }
 }

@@ -34,7 +34,10 @@ class StreamScreen final : public TextScreen {
  private:
   void place_blanks(std::string_view blanks) override;
   void special(std::uint8_t code);
-  void advance_column(const char* run, const char* end);
+  // The 8-bit column after glyphs and tabs from column on.
+  static std::uint8_t advanced(std::uint8_t column, const char* run, const char* end);
+  // The column after a raw line of no code but perhaps tabs.
+  static std::uint8_t column_after(std::uint8_t column, std::string_view text, Codes codes);
   void fit(std::size_t length);
   // A raw line while nothing is echoed.
   void put_raw_line(std::string_view text, Codes codes);

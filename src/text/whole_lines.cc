@@ -111,13 +111,23 @@ std::size_t WholeLines::last_marked_before(const std::uint64_t* words, std::size
 bool WholeLines::next(Line& line) {
   if (notes_ == nullptr) return next_marked(line);
   if (noted_ < notes_->count) {
-    take_noted(1, [&line](const Line& noted) { line = noted; });
+    take_noted(line);
     return true;
   }
   if (notes_->complete) return false;
   notes_ = nullptr;
   mark_rest();
   return next_marked(line);
+}
+
+void WholeLines::take_noted(Line& line) {
+  const Notes::Entry& noted = notes_->entries[noted_];
+  Codes codes = LineRun::codes_of(notes_->runs[noted_++]);
+  line.raw = std::string_view(bytes_ + at_, noted.stop - at_);
+  line.clean = std::string_view(bytes_ + noted.first, noted.last_end - noted.first);
+  line.plain = codes == Codes::kNone;
+  line.only_tabs = codes != Codes::kAny;
+  at_ = noted.stop + 2u;
 }
 
 [[gnu::always_inline]] inline bool WholeLines::next_marked(Line& line) {
@@ -177,8 +187,6 @@ std::size_t WholeLines::note(const char* block, std::size_t size, std::uint16_t 
     entry.first = offset(line.clean.data());
     entry.last_end = offset(line.clean.data() + line.clean.size());
     entry.out_end = static_cast<std::uint16_t>(out);
-    entry.plain = line.plain;
-    entry.only_tabs = line.only_tabs;
     notes.runs[count++] = LineRun::entry(line.raw.size(), line.codes());
   }
   notes.count = static_cast<std::uint16_t>(count);

@@ -42,14 +42,12 @@ class WholeLines {
       std::uint16_t first;     // where its clean text starts
       std::uint16_t last_end;  // and ends
       std::uint16_t out_end;   // where its written line ends in out
-      bool plain;
-      bool only_tabs;
     };
     std::uint16_t count = 0;
     std::uint16_t spaces = kNoMargin;  // the margin of the lines in out
     bool complete = false;             // no whole line follows the last one noted
     Entry entries[kMostLines];
-    std::uint16_t runs[kMostLines];  // each line's entry in a LineRun
+    std::uint16_t runs[kMostLines];  // each line's entry in a LineRun, with its codes
     char out[kMostOut];              // spaces, the clean text and CR LF of each line
   };
   // Notes the lines of a block of size bytes, at most kMostBytes, into note
@@ -66,22 +64,6 @@ class WholeLines {
   };
   Written noted_written(std::optional<std::size_t> spaces, std::size_t room,
                         std::size_t over) const;
-  // Calls take(line) for each of the next count noted lines, as next()
-  // would give them.
-  template <class Take>
-  void take_noted(std::size_t count, Take&& take) {
-    Line line;
-    for (std::size_t end = noted_ + count; noted_ != end;) {
-      const Notes::Entry& noted = notes_->entries[noted_++];
-      line.raw = std::string_view(bytes_ + at_, noted.stop - at_);
-      line.clean = std::string_view(bytes_ + noted.first, noted.last_end - noted.first);
-      line.plain = noted.plain;
-      line.only_tabs = noted.only_tabs;
-      at_ = noted.stop + 2u;
-      take(line);
-    }
-  }
-
   // The next count noted lines (one at least) at once, as a run of lines
   // to be shown, with where the last one's raw line ends and whether it is
   // plain.
@@ -94,7 +76,7 @@ class WholeLines {
     const Notes::Entry& last = notes_->entries[noted_ + count - 1];
     Taken taken{{bytes_ + at_, reinterpret_cast<const char*>(notes_->runs + noted_), count},
                 bytes_ + last.stop,
-                last.plain};
+                LineRun::codes_of(notes_->runs[noted_ + count - 1]) == Codes::kNone};
     noted_ += count;
     at_ = last.stop + 2u;
     return taken;
@@ -122,6 +104,8 @@ class WholeLines {
   void mark_rest();
   // next() from the marks.
   bool next_marked(Line& line);
+  // next() from the notes, where one is left.
+  void take_noted(Line& line);
   // The first marked byte from from on; there is one at size_ at the latest.
   static std::size_t first_marked(const std::uint64_t* words, std::size_t from);
   // The last marked byte before end, where one is known to be.
