@@ -69,13 +69,9 @@ void BackgroundFiles::note_blocks(int handle, BlockNoter noter, std::size_t note
   found->second.note_size = note_size;
 }
 
-Transfer BackgroundFiles::read_noted(int handle, char* bytes, std::size_t size, char* note,
-                                     std::size_t& noted) {
-  if (ReadAhead* ahead = read_ahead(handle, size)) {
-    return ahead->next(bytes, note, noted);
-  }
-  noted = 0;
-  return inner_.read(handle, bytes, size);
+Transfer BackgroundFiles::read_lent(int handle, char* bytes, std::size_t size, Lent& lent) {
+  if (ReadAhead* ahead = read_ahead(handle, size)) return ahead->lend(bytes, lent);
+  return FileSystem::read_lent(handle, bytes, size, lent);
 }
 
 WriteBehind* BackgroundFiles::write_behind(int handle, std::size_t size) {

@@ -96,7 +96,7 @@ class FileSystem {
   // size, 0 for none.
   using BlockNoter = std::function<std::size_t(const char* bytes, std::size_t size, char* note)>;
   // Where the blocks of a file are read ahead of the run, each is noted on
-  // the way, by the side that reads it, and read_noted gives the note with
+  // the way, by the side that reads it, and read_lent gives the note with
   // the block: work on the block done before the run comes to it. A host
   // that reads nothing ahead notes nothing.
   virtual void note_blocks(int handle, BlockNoter noter, std::size_t note_size) {
@@ -104,12 +104,18 @@ class FileSystem {
     (void)noter;
     (void)note_size;
   }
-  // read, with the block's note put in note (room for note_size bytes);
-  // noted is its size, 0 for none.
-  virtual Transfer read_noted(int handle, char* bytes, std::size_t size, char* note,
-                              std::size_t& noted) {
-    (void)note;
-    noted = 0;
+  // Where a block read lies: in the bytes given, or where the host holds it
+  // until the next read of the handle; and its note, of noted bytes (none
+  // for 0), where it has one.
+  struct Lent {
+    const char* bytes = nullptr;
+    const char* note = nullptr;
+    std::size_t noted = 0;
+  };
+  // read, but the host may lend the block where it already lies instead of
+  // copying it to bytes.
+  virtual Transfer read_lent(int handle, char* bytes, std::size_t size, Lent& lent) {
+    lent = Lent{bytes, nullptr, 0};
     return read(handle, bytes, size);
   }
   virtual Transfer write(int handle, const char* bytes, std::size_t size) = 0;

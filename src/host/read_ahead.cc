@@ -52,19 +52,31 @@ void ReadAhead::note(std::uint64_t first, const char* bytes, std::size_t count) 
   }
 }
 
-ReadAhead::Block ReadAhead::next(char* bytes, char* note, std::size_t& noted) {
-  noted = 0;
+ReadAhead::Block ReadAhead::take_next(char* bytes) {
   if (exhausted_) return reader_(bytes, ring_.block_size());
   ring_.wait_for_block();
   Block block = ring_.front();
   std::memcpy(bytes, ring_.front_bytes(), block.count);
-  if (note != nullptr && noter_ && block.count != 0 && block.cause == Cause::kNone) {
-    std::uint64_t taken = ring_.taken();
-    noted = noted_[taken & (ring_.slots() - 1)];
-    std::memcpy(note, note_of(taken), noted);
-  }
   ring_.take();
   if (block.count == 0 || block.cause != Cause::kNone) exhausted_ = true;
+  return block;
+}
+
+ReadAhead::Block ReadAhead::lend(char* bytes, FileSystem::Lent& lent) {
+  give_back();
+  lent = FileSystem::Lent{bytes, nullptr, 0};
+  if (exhausted_) return reader_(bytes, ring_.block_size());
+  ring_.wait_for_block();
+  Block block = ring_.front();
+  lent.bytes = ring_.front_bytes();
+  if (block.count == 0 || block.cause != Cause::kNone) {
+    exhausted_ = true;
+  } else if (noter_) {
+    std::uint64_t taken = ring_.taken();
+    lent.noted = noted_[taken & (ring_.slots() - 1)];
+    if (lent.noted != 0) lent.note = note_of(taken);
+  }
+  lending_ = true;
   return block;
 }
 

@@ -38,15 +38,23 @@ class ReadAhead {
   std::size_t block_size() const { return ring_.block_size(); }
   // The next block into bytes (room for block_size()).
   Block next(char* bytes) {
-    std::size_t noted;
-    return next(bytes, nullptr, noted);
+    give_back();
+    return take_next(bytes);
   }
-  // next, with the block's note copied to note (room for note_size) if
-  // note is given; noted is the note's size, 0 for none.
-  Block next(char* bytes, char* note, std::size_t& noted);
+  // The next block where the ring holds it, with its note where it has
+  // one, both lent until the next call; bytes (room for block_size()) take
+  // the blocks read straight from the file once the last one read ahead is
+  // taken.
+  Block lend(char* bytes, FileSystem::Lent& lent);
 
  private:
   void produce();
+  Block take_next(char* bytes);
+  // The slot lent last goes back to the reading thread.
+  void give_back() {
+    if (lending_) ring_.take();
+    lending_ = false;
+  }
   // Notes the blocks of count bytes that lie from the slot of block first on.
   void note(std::uint64_t first, const char* bytes, std::size_t count);
   char* note_of(std::uint64_t block) {
@@ -62,6 +70,7 @@ class ReadAhead {
   std::unique_ptr<char[]> notes_;
   std::vector<std::size_t> noted_;
   bool exhausted_ = false;  // the run has taken the last block read ahead
+  bool lending_ = false;    // the front slot is lent to the run
   std::thread thread_;
 };
 

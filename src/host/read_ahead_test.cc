@@ -117,7 +117,8 @@ std::uint64_t sum_of(const char* bytes, std::size_t size) {
 
 // Each block comes with the note made of it on the reading thread, whatever
 // the sizes of the reads and the speeds of the two sides; a block noted
-// with nothing comes with no note.
+// with nothing comes with no note; a block lent stays as it was until the
+// next one is asked for.
 TEST(ReadAheadNotes, StressEachBlockComesWithItsOwnNote) {
   std::mt19937 random(11);
   for (int round = 0; round < 40; ++round) {
@@ -141,25 +142,27 @@ TEST(ReadAheadNotes, StressEachBlockComesWithItsOwnNote) {
     ReadAhead ahead(reader, 512, BlockRing::kFewSlots, noter, 64);
     std::string read;
     char block[512];
-    char note[64];
     for (;;) {
-      std::size_t noted = 99;
-      ReadAhead::Block got = ahead.next(block, note, noted);
+      FileSystem::Lent lent;
+      ReadAhead::Block got = ahead.lend(block, lent);
       ASSERT_EQ(got.cause, Cause::kNone);
       if (got.count == 0) {
-        EXPECT_EQ(noted, 0u);
+        EXPECT_EQ(lent.noted, 0u);
         break;
       }
-      read.append(block, got.count);
-      if (static_cast<unsigned char>(block[0]) % 5 == 0) {
-        EXPECT_EQ(noted, 0u);
+      std::uint64_t lent_sum = sum_of(lent.bytes, got.count);
+      read.append(lent.bytes, got.count);
+      if (static_cast<unsigned char>(lent.bytes[0]) % 5 == 0) {
+        EXPECT_EQ(lent.noted, 0u);
       } else {
-        ASSERT_EQ(noted, sizeof(std::uint64_t));
+        ASSERT_EQ(lent.noted, sizeof(std::uint64_t));
         std::uint64_t sum;
-        std::memcpy(&sum, note, sizeof sum);
-        ASSERT_EQ(sum, sum_of(block, got.count)) << "round " << round << " at " << read.size();
+        std::memcpy(&sum, lent.note, sizeof sum);
+        ASSERT_EQ(sum, lent_sum) << "round " << round << " at " << read.size();
       }
+      // The reading thread goes on meanwhile; what is lent stays as it is.
       if (random() % 16 == 0) std::this_thread::yield();
+      ASSERT_EQ(sum_of(lent.bytes, got.count), lent_sum) << "round " << round;
     }
     EXPECT_EQ(read, content);
   }

@@ -20,6 +20,7 @@ std::unique_ptr<OpenFile> device_file(FileKind kind, FileMode mode, Backend back
   file->backend = backend;
   file->width = width;
   file->buffer.resize(1);
+  file->data = file->buffer.data();
   file->char_device = true;
   return file;
 }

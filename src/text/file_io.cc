@@ -6,16 +6,18 @@
 
 namespace glem2 {
 
-host::Transfer FileIo::read(OpenFile& file, char* bytes, std::size_t size) {
+host::Transfer FileIo::read_block(OpenFile& file) {
   for (;;) {
     if (file.backend == Backend::kKeyboard) {
       std::optional<char> key = access_.keyboard->read_byte();
       if (key) {
-        bytes[0] = *key;
+        file.buffer[0] = *key;
+        file.data = file.buffer.data();
+        file.notes = nullptr;
         return {1, host::Cause::kNone};
       }
     } else {
-      host::Transfer got = read_from_host(file, bytes, size);
+      host::Transfer got = read_from_host(file);
       if (got.cause != host::Cause::kInterrupted) return got;
     }
     // The wait was cut short: act on the request (a break rises from
@@ -25,12 +27,13 @@ host::Transfer FileIo::read(OpenFile& file, char* bytes, std::size_t size) {
   }
 }
 
-host::Transfer FileIo::read_from_host(OpenFile& file, char* bytes, std::size_t size) {
-  if (!file.notes) return fs_.read(file.handle, bytes, size);
-  std::size_t noted = 0;
-  host::Transfer got =
-      fs_.read_noted(file.handle, bytes, size, reinterpret_cast<char*>(file.notes.get()), noted);
-  file.noted = noted != 0;
+host::Transfer FileIo::read_from_host(OpenFile& file) {
+  host::FileSystem::Lent lent;
+  host::Transfer got = fs_.read_lent(file.handle, file.buffer.data(), file.buffer.size(), lent);
+  file.data = lent.bytes;
+  file.notes = file.noting && lent.noted != 0
+                   ? reinterpret_cast<const WholeLines::Notes*>(lent.note)
+                   : nullptr;
   return got;
 }
 

@@ -14,7 +14,9 @@ class FileIo {
   FileIo(host::FileSystem& fs, DeviceAccess& access) : fs_(fs), access_(access) {}
   // Waits for input from a terminal, pipe or keyboard; a request to act
   // (a break) is taken at once.
-  host::Transfer read(OpenFile& file, char* bytes, std::size_t size);
+  // The next block goes to the file's buffer, or stays where the host
+  // lends it: file.data says where it lies, file.notes where its notes do.
+  host::Transfer read_block(OpenFile& file);
   host::Transfer write(OpenFile& file, const char* bytes, std::size_t size);
   // count spaces, the text and CR LF to the console, as one write.
   void console_line(std::size_t count, std::string_view text);
@@ -24,7 +26,7 @@ class FileIo {
  private:
   void to_console(std::string_view bytes);
   // A read of the host, with the block's notes where the file has them.
-  host::Transfer read_from_host(OpenFile& file, char* bytes, std::size_t size);
+  host::Transfer read_from_host(OpenFile& file);
 
   host::FileSystem& fs_;
   DeviceAccess& access_;

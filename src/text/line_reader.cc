@@ -55,7 +55,7 @@ void LineReader::note_whole_lines(int number, std::uint16_t spaces) {
       file.buffer.size() > WholeLines::kMostBytes) {
     return;
   }
-  file.notes = std::make_unique<WholeLines::Notes>();
+  file.noting = true;
   steps_.fs().note_blocks(
       file.handle,
       [spaces](const char* bytes, std::size_t size, char* note) {
@@ -75,8 +75,7 @@ bool LineReader::never_waits(int number) {
 }
 
 void LineReader::fill_buffer(OpenFile& file) {
-  file.noted = false;
-  host::Transfer got = io_.read(file, file.buffer.data(), file.buffer.size());
+  host::Transfer got = io_.read_block(file);
   if (got.cause != host::Cause::kNone) throw RunError(read_error(got.cause, file.char_device));
   file.fill = got.count;
   file.index = 0;
@@ -92,7 +91,7 @@ int LineReader::read_char(OpenFile& file) {
     fill_buffer(file);
     if (file.end_of_data) return kEndOfData;
   }
-  auto c = static_cast<unsigned char>(file.buffer[file.index]);
+  auto c = static_cast<unsigned char>(file.data[file.index]);
   if (c == kCtrlZ && !file.char_device && file.is_disk()) {
     // The Ctrl-Z stays where it is: every later read meets it again.
     file.end_of_data = true;
@@ -117,8 +116,8 @@ void LineReader::gather(OpenFile& file, int c, std::string& line) {
     if (c != 0) store(line, static_cast<char>(c));
     // The plain bytes up to the next special one go in at once.
     if (file.index < file.fill && !file.end_of_data && !after_line_feeds) {
-      const char* start = file.buffer.data() + file.index;
-      const char* end = file.buffer.data() + file.fill;
+      const char* start = file.data + file.index;
+      const char* end = file.data + file.fill;
       const char* stop = find_first<LineSpecial>(start, end);
       std::size_t plain = static_cast<std::size_t>(stop - start);
       if (line.size() + plain >= kLongestText) {
@@ -134,8 +133,8 @@ void LineReader::gather(OpenFile& file, int c, std::string& line) {
 
 bool LineReader::take_whole_line(OpenFile& file, std::string_view& line) {
   if (file.end_of_data || file.char_device || !file.is_disk()) return false;
-  const char* start = file.buffer.data() + file.index;
-  const char* end = file.buffer.data() + file.fill;
+  const char* start = file.data + file.index;
+  const char* end = file.data + file.fill;
   LineScan scan = scan_line(start, end);
   last_line_plain_ = scan.plain;
   const char* stop = scan.stop;
@@ -155,13 +154,13 @@ WholeLines LineReader::whole_lines(int number) {
   }
   // No line of a block comes near the longest a line may be.
   static_assert(kBlockSize < kLongestText);
-  if (file.noted) {
+  if (file.notes != nullptr) {
     const WholeLines::Notes& notes = *file.notes;
     if (file.index == 0 || (notes.count != 0 && file.index == notes.entries[0].stop + 2u)) {
-      return WholeLines(file.buffer.data(), file.fill, file.index, notes);
+      return WholeLines(file.data, file.fill, file.index, notes);
     }
   }
-  return WholeLines(file.buffer.data() + file.index, file.buffer.data() + file.fill);
+  return WholeLines(file.data + file.index, file.data + file.fill);
 }
 
 std::string_view LineReader::read_line(int number, std::string& line) try {

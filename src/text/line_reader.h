@@ -49,7 +49,7 @@ class LineReader {
   // one plain or not.
   void took_whole_lines(int number, const char* end, bool last_plain) {
     OpenFile& file = steps_.table().get(number);
-    file.index = static_cast<std::size_t>(end + 2 - file.buffer.data());
+    file.index = static_cast<std::size_t>(end + 2 - file.data);
     saw_carriage_return_ = true;
     last_line_plain_ = last_plain;
   }

@@ -29,6 +29,9 @@ struct OpenFile {
   Backend backend = Backend::kHost;
   int width = kDiskWidth;
   std::vector<char> buffer;
+  // Where the block read lies: the buffer, or where the host lends it
+  // until the next read.
+  const char* data = nullptr;
   std::size_t fill = 0;   // bytes held
   std::size_t index = 0;  // next byte to read
   bool end_of_data = false;
@@ -43,10 +46,10 @@ struct OpenFile {
   // Whether the blocks of this file may be written behind the run, once
   // its first block has asked.
   enum class Late : std::uint8_t { kUnasked, kYes, kNo } late = Late::kUnasked;
-  // For a file whose blocks are noted as they are read ahead: the notes of
-  // the block in the buffer, if noted says it has them.
-  std::unique_ptr<WholeLines::Notes> notes;
-  bool noted = false;
+  // Whether the blocks are noted as they are read ahead, and the notes of
+  // the block read, where the host lent them with it.
+  bool noting = false;
+  const WholeLines::Notes* notes = nullptr;
 
   bool is_disk() const { return kind == FileKind::kDisk; }
   // A disk file of the host that is not a character device: its bytes go

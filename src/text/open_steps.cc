@@ -116,6 +116,7 @@ std::unique_ptr<OpenFile> OpenSteps::set_up_disk_file(int handle,
     file->buffer.resize(1);
     file->char_device = true;
   }
+  file->data = file->buffer.data();
   return file;
 }
 
