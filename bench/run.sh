@@ -21,13 +21,14 @@
 #                           bench/throughput.png
 #   bench/run.sh --check    only the byte-identity check on a 1 MB input
 #
-# ROUNDS (9), SIZE_MB (150) and SCALE_MB (1500; 0 leaves the scaling run
-# out) change the run; TMPDIR chooses where the files go.
+# ROUNDS (9), SIZE_MB (150), SCALE_MB (1500; 0 leaves the scaling run out)
+# and SCALE_ROUNDS (5) change the run; TMPDIR chooses where the files go.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 check_only=false
 [ "${1:-}" = "--check" ] && check_only=true
 rounds=${ROUNDS:-9}
+scale_rounds=${SCALE_ROUNDS:-5}
 size=${SIZE_MB:-150}
 scale=${SCALE_MB:-1500}
 margin=3
@@ -167,13 +168,18 @@ cmp -s four.out four.ref || { echo "FAIL: the 4 KB output differs" >&2; exit 1; 
 rm -f four* empty.* loop.out
 if [ "$scale" -gt 0 ]; then
   make_input scaled "$scale"
-  # cat beside it: how the machine itself takes ten times the bytes.
-  for round in $(seq 3); do
-    for tool in glem2 cat; do echo "scaled $tool $round $(run_tool "$tool" scaled)" >>results.txt; done
+  make_input base "$size"
+  # The run of the smaller input beside it, in the same round, is what its
+  # time per MB is held against; cat beside both: how the machine itself
+  # takes ten times the bytes.
+  for round in $(seq "$scale_rounds"); do
+    for input in base scaled; do
+      for tool in glem2 cat; do echo "$input $tool $round $(run_tool "$tool" "$input")" >>results.txt; done
+      cmp -s glem2.out "$input.ref" || { echo "FAIL: the $input output differs" >&2; exit 1; }
+      cmp -s cat.out "$input.txt"
+    done
   done
-  cmp -s glem2.out scaled.ref || { echo "FAIL: the $scale MB output differs" >&2; exit 1; }
-  cmp -s cat.out scaled.txt
-  rm -f scaled.* ./*.out
+  rm -f scaled.* base.* ./*.out
 fi
 
 seconds() { awk -v s="$1" -v t="$2" '$1 == s && $2 == t { print $4 }' results.txt | median; }
@@ -192,6 +198,15 @@ paired() {  # input tool against
       }
     }' results.txt | median | awk '{ printf "%.2f", $1 }'
 }
+# The time per MB of one input over another's, for a tool, paired by round.
+per_mb() {  # input against tool
+  awk -v s="$1" -v b="$2" -v t="$3" -v ms="$scale" -v mb="$size" '
+    $2 == t && ($1 == s || $1 == b) { time[$1, $3] = $4; rounds[$3] = 1 }
+    END {
+      for (r in rounds)
+        if (time[s, r] != "" && time[b, r] > 0) print (time[s, r] / ms) / (time[b, r] / mb)
+    }' results.txt | median | awk '{ printf "%.2f", $1 }'
+}
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 at_most() { awk -v v="$1" -v l="$2" 'BEGIN { print (v <= l) ? "met" : "MISSED" }'; }
 slower() { awk -v a="$1" -v b="$2" 'BEGIN { print (a > b) ? a : b }'; }
@@ -205,7 +220,7 @@ machine="$(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cp
   echo
   echo "| input | tool | median s | MB/s | peak memory KiB |"
   echo "|---|---|---|---|---|"
-  for input in mixed short small scaled four empty; do
+  for input in mixed short small base scaled four empty; do
     for tool in $tools glem2-loop dd-loop true-loop; do
       s=$(seconds "$input" "$tool")
       [ -n "$s" ] || continue
@@ -234,9 +249,7 @@ machine="$(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cp
   mem_big=$(memory mixed glem2)
   echo "| peak memory KiB, $size MB | $mem_big | 8192 | $(at_most "$mem_big" 8192) |"
   if [ "$scale" -gt 0 ]; then
-    per_big=$(awk -v s="$(seconds scaled glem2)" -v m="$scale" 'BEGIN { print s / m }')
-    per_size=$(awk -v s="$(seconds mixed glem2)" -v m="$size" 'BEGIN { print s / m }')
-    r=$(ratio "$per_big" "$per_size")
+    r=$(per_mb scaled base glem2)
     echo "| time per MB, $scale MB / $size MB | $r | 1.10 | $(at_most "$r" 1.10) |"
     echo "| peak memory KiB, $scale MB | $(memory scaled glem2) | 8192 | $(at_most "$(memory scaled glem2)" 8192) |"
   fi
@@ -255,9 +268,7 @@ machine="$(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cp
     done
   done
   if [ "$scale" -gt 0 ]; then
-    per_big=$(awk -v s="$(seconds scaled cat)" -v m="$scale" 'BEGIN { print s / m }')
-    per_size=$(awk -v s="$(seconds mixed cat)" -v m="$size" 'BEGIN { print s / m }')
-    echo "| cat's own time per MB, $scale MB / $size MB | $(ratio "$per_big" "$per_size") |"
+    echo "| cat's own time per MB, $scale MB / $size MB | $(per_mb scaled base cat) |"
     echo "| stream mode / cat, $scale MB | $(paired scaled glem2 cat) |"
   fi
   echo "| 1 MB run / dd bs=512 on it | $(paired small glem2 dd) |"
