@@ -32,6 +32,17 @@ class AttentionHandler {
 
 void set_attention_handler(AttentionHandler* handler);
 
+// Work the run has handed over to be done apart from it, which must be done
+// before a request is acted on: a request may touch what that work touches.
+class AttentionGate {
+ public:
+  virtual ~AttentionGate() = default;
+  virtual void before_requests() = 0;
+};
+
+// The gate every request passes first; none for nullptr.
+void set_attention_gate(AttentionGate* gate);
+
 // Once the run has begun its end, a break no longer raises: the end is
 // under way already.
 void hold_breaks(bool held);

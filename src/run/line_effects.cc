@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
+#include <utility>
 
 #include "base/byte_copy.h"
 #include "base/run_error.h"
@@ -9,8 +11,89 @@
 
 namespace glem2 {
 
+LineEffects::~LineEffects() {
+  if (!apart_) return;
+  set_attention_gate(nullptr);
+  hand_over_open();
+  apart_.reset();
+}
+
+void LineEffects::show_apart() {
+  if (apart_) return;
+  try {
+    apart_ = std::make_unique<host::RecordsBehind>(
+        [this](const char* bytes, std::size_t size) { apply_packed(bytes, size); });
+  } catch (const std::system_error&) {
+    return;  // the run shows its lines itself
+  }
+  set_attention_gate(this);
+}
+
+// The effects handed over lie one after the other in the record, each a
+// header and its raw line or run, as they are kept.
+void LineEffects::apply_packed(const char* bytes, std::size_t size) {
+  try {
+    for (std::size_t at = 0; at < size;) {
+      Header header;
+      std::memcpy(&header, bytes + at, sizeof header);
+      apply_here(header.kind, std::string_view(bytes + at + sizeof header, header.length));
+      at += sizeof header + header.length;
+    }
+  } catch (...) {
+    if (!apart_failure_) apart_failure_ = std::current_exception();
+  }
+}
+
+void LineEffects::settle() {
+  if (!apart_) return;
+  hand_over_open();
+  apart_->settle();
+  if (apart_failure_) std::rethrow_exception(std::exchange(apart_failure_, nullptr));
+}
+
+void LineEffects::hand_over_open() {
+  if (open_ == nullptr) return;
+  apart_->hand_over(open_size_);
+  open_ = nullptr;
+}
+
+char* LineEffects::apart_room(Kind kind, std::size_t size) {
+  std::size_t need = sizeof(Header) + size;
+  if (!apart_ || kind == Kind::kLengthWarning || need > host::RecordsBehind::kMostBytes ||
+      screen_.echo_on()) {
+    return nullptr;
+  }
+  if (open_ != nullptr && open_size_ + need > host::RecordsBehind::kMostBytes) hand_over_open();
+  if (open_ == nullptr) {
+    open_ = apart_->room();
+    open_size_ = 0;
+  }
+  Header header{static_cast<std::uint32_t>(size), kind};
+  std::memcpy(open_ + open_size_, &header, sizeof header);
+  char* at = open_ + open_size_ + sizeof header;
+  open_size_ += need;
+  return at;
+}
+
 void LineEffects::show_now(std::string_view raw, bool plain) {
-  glem2::show_raw_line(screen_, raw, plain);
+  apply(plain ? Kind::kPlainRawLine : Kind::kRawLine, raw);
+}
+
+// A run's effect: the count, the entries, then the bytes from the first
+// line's start to the last one's end, CR LF between them.
+void LineEffects::show_run(const LineRun& run, const char* end) {
+  auto span = static_cast<std::size_t>(end - run.bytes);
+  auto count = static_cast<std::uint16_t>(run.count);
+  std::size_t size = sizeof count + run.count * sizeof count + span;
+  char* to = apart_room(Kind::kRawLines, size);
+  if (to == nullptr) {
+    settle();
+    glem2::show_raw_lines(screen_, run);
+    return;
+  }
+  std::memcpy(to, &count, sizeof count);
+  std::memcpy(to + sizeof count, run.entries, run.count * sizeof count);
+  std::memcpy(to + sizeof count + run.count * sizeof count, run.bytes, span);
 }
 
 void LineEffects::show_length_warning() {
@@ -35,10 +118,10 @@ void LineEffects::start_run(std::string_view raw, Codes codes, std::uint64_t blo
   run_count_ = 1;
 }
 
-bool LineEffects::shown_apart(const LineRun& lines, std::uint64_t blocks) {
+bool LineEffects::shown_apart(const LineRun& lines, const char* end, std::uint64_t blocks) {
   seal();
   if (!defer_runs_ && shows_now(blocks)) {
-    glem2::show_raw_lines(screen_, lines);
+    show_run(lines, end);
     return true;
   }
   run_begin_ = lines.bytes;
@@ -52,7 +135,7 @@ void LineEffects::seal_run() {
   if (shows_now(run_blocks_)) {
     LineRun run{run_begin_, reinterpret_cast<const char*>(run_entries_), run_count_};
     run_count_ = 0;
-    glem2::show_raw_lines(screen_, run);
+    show_run(run, run_end_);
     return;
   }
   auto count = static_cast<std::uint16_t>(run_count_);
@@ -93,6 +176,19 @@ char* LineEffects::reserve(std::uint64_t blocks, Kind kind, std::size_t size) {
 }
 
 void LineEffects::apply(Kind kind, std::string_view raw) {
+  if (handed_apart(kind, raw)) return;
+  settle();
+  apply_here(kind, raw);
+}
+
+bool LineEffects::handed_apart(Kind kind, std::string_view raw) {
+  char* to = apart_room(kind, raw.size());
+  if (to == nullptr) return false;
+  std::memcpy(to, raw.data(), raw.size());
+  return true;
+}
+
+void LineEffects::apply_here(Kind kind, std::string_view raw) {
   switch (kind) {
     case Kind::kRawLine:
     case Kind::kPlainRawLine:
@@ -180,13 +276,16 @@ void LineEffects::catch_up() {
     writer_.wait_for_late_writes();
   } catch (const RunError&) {
     follow();
+    settle();
     throw;
   }
   follow();
+  settle();
 }
 
 void LineEffects::catch_up_for_break() {
   if (!cut_short_) catch_up();
+  settle();
 }
 
 }  // namespace glem2

@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string_view>
 #include <vector>
 
+#include "base/checkpoint.h"
+#include "host/records_behind.h"
 #include "screen/text_screen.h"
 #include "text/line_writer.h"
 
@@ -20,11 +23,27 @@ namespace glem2 {
 // standard output or a terminal, never runs ahead of the file: when a block
 // written behind fails, the screen shows just what a run that wrote each
 // block at once would show at that block.
-class LineEffects {
+//
+// Where the screen allows it, the raw lines are shown apart from the run
+// (show_apart): handed over in order and printed while the run goes on.
+// Whatever else meets the screen (the warning, a request, the end) waits
+// until they are all printed, so the screen shows what it would have shown
+// with each printed in its turn.
+class LineEffects : private AttentionGate {
  public:
   LineEffects(TextScreen& screen, LineWriter& writer) : screen_(screen), writer_(writer) {}
+  ~LineEffects() override;
   LineEffects(const LineEffects&) = delete;
   LineEffects& operator=(const LineEffects&) = delete;
+
+  // From now on the raw lines are printed apart from the run while nothing
+  // is echoed (by the run as before where the host cannot do it). Only for
+  // a screen whose raw lines touch nothing but the screen itself, and while
+  // nothing else of the run meets the screen but through the effects.
+  void show_apart();
+  // Waits until every raw line handed over is printed; raises what the
+  // printing raised.
+  void settle();
 
   void show_raw_line(std::string_view raw, bool plain) {
     seal();
@@ -60,7 +79,7 @@ class LineEffects {
     std::uint64_t blocks = writer_.late().handed();
     if (run_count_ == 0 || lines.bytes != run_end_ + 2 || blocks != run_blocks_ ||
         run_count_ + lines.count > LineRun::kMostLines) {
-      if (shown_apart(lines, blocks)) return;
+      if (shown_apart(lines, end, blocks)) return;
     }
     std::memcpy(run_entries_ + run_count_, lines.entries, lines.count * sizeof run_entries_[0]);
     run_count_ += lines.count;
@@ -121,7 +140,22 @@ class LineEffects {
   void start_run(std::string_view raw, Codes codes, std::uint64_t blocks);
   // Seals the open run, then shows the lines now where they may be, or
   // opens an empty run for them: whether they were shown.
-  bool shown_apart(const LineRun& lines, std::uint64_t blocks);
+  bool shown_apart(const LineRun& lines, const char* end, std::uint64_t blocks);
+  // Shows a run of lines that ends at end, now or as the next thing apart
+  // from the run.
+  void show_run(const LineRun& run, const char* end);
+  void before_requests() override { settle(); }
+  // Hands the effect over to be shown apart from the run: whether it was.
+  bool handed_apart(Kind kind, std::string_view raw);
+  // Room for an effect of size bytes in the record being filled, or in the
+  // next; none for one the run shows itself: the warning, whose lines come
+  // after checkpoints, a line longer than a record, anything echoed.
+  char* apart_room(Kind kind, std::size_t size);
+  void hand_over_open();
+  // Shows the effects of a record handed over, apart from the run.
+  void apply_packed(const char* bytes, std::size_t size);
+  // Shows the effect, by the run or apart from it.
+  void apply_here(Kind kind, std::string_view raw);
   void seal_run();
   void apply_run(std::string_view record);
   void follow_slow();
@@ -152,6 +186,13 @@ class LineEffects {
   std::uint64_t run_blocks_ = 0;
   std::size_t run_count_ = 0;
   std::uint16_t run_entries_[LineRun::kMostLines];
+  // The raw lines shown apart from the run, and the first failure there,
+  // for the run to raise when it settles.
+  std::unique_ptr<host::RecordsBehind> apart_;
+  std::exception_ptr apart_failure_;
+  // The record being filled with effects, not yet handed over.
+  char* open_ = nullptr;
+  std::size_t open_size_ = 0;
 };
 
 }  // namespace glem2

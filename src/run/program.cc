@@ -107,8 +107,15 @@ std::uint16_t margin_ahead(RunContext& run) {
 // ends only by an error, normally 62 at the end of the input.
 [[noreturn]] void convert(RunContext& run, LineEffects& effects) {
   RunState& st = run.state;
-  // Nothing else waits while the output is written behind the run.
-  if (run.reader.worth_writing_behind(kInputFile)) run.writer.allow_late_writes();
+  // Nothing else waits while the output is written behind the run; where
+  // nothing the run writes meets the screen, the raw lines may be printed
+  // apart from it.
+  if (run.reader.worth_writing_behind(kInputFile)) {
+    run.writer.allow_late_writes();
+    if (run.host.raw_lines_apart() && run.writer.apart_from_screen(kOutputFile)) {
+      effects.show_apart();
+    }
+  }
   effects.defer_runs(run.writer.apart_from_screen(kOutputFile));
   run.reader.note_whole_lines(kInputFile, margin_ahead(run));
   // The margin stays as it is for the run: which lengths are over is known
@@ -217,6 +224,7 @@ void trap(RunContext& run, LineEffects& effects, const RunError& e) {
   // The lines of the block the error stopped in show up to the error.
   effects.seal();
   effects.follow();
+  effects.settle();
   st.last_error = number;
   st.trapped_error = number;
 }

@@ -43,9 +43,11 @@ class FakeRunHost : public RunHost {
   bool input_is_console() const override { return console; }
   bool output_is_console() const override { return console; }
   host::Keyboard* keyboard() override { return &keys; }
+  bool raw_lines_apart() const override { return apart; }
   std::string errors() const { return err_.bytes(); }
 
   bool console = false;
+  bool apart = false;
   int releases = 0;
   ScriptedKeyboard keys{"k"};
 
@@ -226,6 +228,8 @@ struct Input {
   std::vector<std::size_t> read_sizes;
   // Whether the output is long enough that blocks go to be written behind.
   bool fills_blocks = true;
+  // Whether a stream's raw lines may be printed apart from the run.
+  bool apart = true;
 };
 
 Outcome run_once(bool stream, Late late, const Failure& failure, const Input& input = {}) {
@@ -241,6 +245,7 @@ Outcome run_once(bool stream, Late late, const Failure& failure, const Input& in
   t.fs.failing_write_cause = failure.cause;
   t.fs.medium_room = failure.room;
   FakeRunHost host{t.console};
+  host.apart = stream && input.apart;
   RunContext context{screen, t.table, t.reader, t.writer, host, RunState{}};
   Outcome outcome;
   try {
@@ -386,6 +391,28 @@ TEST(WholeLines, FoundAheadShowWriteAndEndAsLinesReadByteByByte) {
   }
 }
 
+// A stream's raw lines printed apart from the run show, write and end as
+// the run's own printing of them, wherever a block fails, over the length
+// warning and lines of every kind.
+TEST(WholeLines, LinesPrintedApartShowAsPrintedByTheRun) {
+  std::mt19937 random(41);
+  for (int round = 0; round < 12; ++round) {
+    Input input;
+    input.content = long_input(random);
+    if (round % 3 == 0) input.content.insert(random() % input.content.size(), std::string(90, 'w'));
+    const std::string margins[] = {"3", "70", "0"};
+    input.margin = margins[round % 3];
+    Failure failure;
+    if (round % 3 == 1) failure = {1 + static_cast<int>(random() % 140), host::Cause::kMediumError};
+    if (round % 3 == 2) failure.room = random() % 80000;
+    Input by_run = input;
+    by_run.apart = false;
+    const Late late = round % 2 == 0 ? Late::kOnThreads : Late::kAtOnce;
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    EXPECT_EQ(run_once(true, late, failure, input), run_once(true, late, failure, by_run));
+  }
+}
+
 // NUL takes every line and keeps none: the run shows and ends as one that
 // writes a file of a name as long, the input read ahead or not.
 TEST(WholeLines, ToNulShowAsToAFile) {
@@ -405,6 +432,7 @@ TEST(WholeLines, ToNulShowAsToAFile) {
         t.fs.add_file("/WORK/IN.TXT", content);
         t.fs.add_char_device("/dev/null");
         FakeRunHost host{t.console};
+        host.apart = stream;
         RunContext context{screen, t.table, t.reader, t.writer, host, RunState{}};
         try {
           run_program(context, words_of(to_nul ? "IN.TXT NUL 4" : "IN.TXT ABC 4"));
@@ -448,31 +476,38 @@ class BreakAtTheBell : public AttentionHandler, public ScreenListener {
 // written but not yet shown stay unshown, and *Break* is the last thing the
 // stream gets.
 TEST(LateWrites, NothingOfTheRunIsShownAfterABreak) {
-  TextFixture t;
-  StreamScreen screen(80, 25, t.console);
-  std::string content;
-  for (int i = 0; i < 60; ++i) {
-    content += "line " + std::to_string(i) + std::string(i == 30 ? 90 : 30, 'x') + "\r\n";
+  // A long input's raw lines are printed apart from the run.
+  for (int lines : {60, 3000}) {
+    TextFixture t;
+    StreamScreen screen(80, 25, t.console);
+    std::string content;
+    for (int i = 0; i < lines; ++i) {
+      content += "line " + std::to_string(i) + std::string(i == 30 ? 90 : 30, 'x') + "\r\n";
+    }
+    t.fs.add_file("/WORK/IN.TXT", content);
+    FakeRunHost host{t.console};
+    host.apart = true;
+    RunContext context{screen, t.table, t.reader, t.writer, host, RunState{}};
+    BreakAtTheBell breaker;
+    screen.set_listener(&breaker);
+    set_attention_handler(&breaker);
+    Exited exited{-1};
+    try {
+      run_program(context, words_of("IN.TXT OUT.TXT"));
+    } catch (const Exited& e) {
+      exited = e;
+    }
+    set_attention_handler(nullptr);
+    g_attention.store(0);
+    SCOPED_TRACE(testing::Message() << lines << " lines");
+    EXPECT_TRUE(exited.broken);
+    EXPECT_GT(t.late.hand_overs, 0) << "the lines waited for their blocks";
+    std::string_view out = t.console.bytes();
+    EXPECT_TRUE(out.ends_with("*Break*")) << out.substr(out.rfind("*Break*"));
+    EXPECT_NE(out.find("line 29"), std::string_view::npos) << "the lines before the warning show";
+    EXPECT_EQ(out.find("line 31"), std::string_view::npos) << "and none after it";
+    EXPECT_EQ(t.fs.content("/WORK/OUT.TXT"), content) << "every line written before the break";
   }
-  t.fs.add_file("/WORK/IN.TXT", content);
-  FakeRunHost host{t.console};
-  RunContext context{screen, t.table, t.reader, t.writer, host, RunState{}};
-  BreakAtTheBell breaker;
-  screen.set_listener(&breaker);
-  set_attention_handler(&breaker);
-  Exited exited{-1};
-  try {
-    run_program(context, words_of("IN.TXT OUT.TXT"));
-  } catch (const Exited& e) {
-    exited = e;
-  }
-  set_attention_handler(nullptr);
-  g_attention.store(0);
-  EXPECT_TRUE(exited.broken);
-  EXPECT_GT(t.late.hand_overs, 0) << "the lines waited for their blocks";
-  std::string_view out = t.console.bytes();
-  EXPECT_TRUE(out.ends_with("*Break*")) << out.substr(out.rfind("*Break*"));
-  EXPECT_EQ(t.fs.content("/WORK/OUT.TXT"), content) << "every line written before the break";
 }
 
 TEST(FatalReport, ItsBytes) {

@@ -20,6 +20,10 @@ class RunHost {
   virtual bool input_is_console() const = 0;
   virtual bool output_is_console() const = 0;
   virtual host::Keyboard* keyboard() = 0;
+  // Whether the screen's raw lines, printed while nothing is echoed, touch
+  // nothing but the screen and the bytes it sends, so that they may be
+  // printed apart from the run.
+  virtual bool raw_lines_apart() const { return false; }
   // Puts back what the run took over and ends the process.
   [[noreturn]] void exit_process(int status) {
     leave(status, false);

@@ -70,6 +70,9 @@ class Session : public RunHost {
   bool input_is_console() const override { return input_console_; }
   bool output_is_console() const override { return console_mode_; }
   host::Keyboard* keyboard() override { return &keys_; }
+  // A stream's bytes go to standard output alone; the cells of a console
+  // are drawn by the renderer.
+  bool raw_lines_apart() const override { return !console_mode_; }
   void leave(int status, bool broken) override;
 
  private:

@@ -48,6 +48,7 @@ class TextScreen {
 
   void set_listener(ScreenListener* listener);
   void set_echo(bool on) { echo_ = on; }
+  bool echo_on() const { return echo_; }
 
   virtual void clear() = 0;
   // Raises 5 for a place outside the screen.
