@@ -245,7 +245,7 @@ Outcome run_once(bool stream, Late late, const Failure& failure, const Input& in
   t.fs.failing_write_cause = failure.cause;
   t.fs.medium_room = failure.room;
   FakeRunHost host{t.console};
-  host.apart = stream && input.apart;
+  host.apart = input.apart;
   RunContext context{screen, t.table, t.reader, t.writer, host, RunState{}};
   Outcome outcome;
   try {
@@ -391,9 +391,9 @@ TEST(WholeLines, FoundAheadShowWriteAndEndAsLinesReadByteByByte) {
   }
 }
 
-// A stream's raw lines printed apart from the run show, write and end as
-// the run's own printing of them, wherever a block fails, over the length
-// warning and lines of every kind.
+// Raw lines printed apart from the run show, write and end as the run's own
+// printing of them, on a stream and on a console, wherever a block fails,
+// over the length warning and lines of every kind.
 TEST(WholeLines, LinesPrintedApartShowAsPrintedByTheRun) {
   std::mt19937 random(41);
   for (int round = 0; round < 12; ++round) {
@@ -408,8 +408,10 @@ TEST(WholeLines, LinesPrintedApartShowAsPrintedByTheRun) {
     Input by_run = input;
     by_run.apart = false;
     const Late late = round % 2 == 0 ? Late::kOnThreads : Late::kAtOnce;
-    SCOPED_TRACE(testing::Message() << "round " << round);
-    EXPECT_EQ(run_once(true, late, failure, input), run_once(true, late, failure, by_run));
+    for (bool stream : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "round " << round << " stream " << stream);
+      EXPECT_EQ(run_once(stream, late, failure, input), run_once(stream, late, failure, by_run));
+    }
   }
 }
 
@@ -432,7 +434,7 @@ TEST(WholeLines, ToNulShowAsToAFile) {
         t.fs.add_file("/WORK/IN.TXT", content);
         t.fs.add_char_device("/dev/null");
         FakeRunHost host{t.console};
-        host.apart = stream;
+        host.apart = true;
         RunContext context{screen, t.table, t.reader, t.writer, host, RunState{}};
         try {
           run_program(context, words_of(to_nul ? "IN.TXT NUL 4" : "IN.TXT ABC 4"));

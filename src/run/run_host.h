@@ -21,8 +21,9 @@ class RunHost {
   virtual bool output_is_console() const = 0;
   virtual host::Keyboard* keyboard() = 0;
   // Whether the screen's raw lines, printed while nothing is echoed, touch
-  // nothing but the screen and the bytes it sends, so that they may be
-  // printed apart from the run.
+  // nothing but the screen, and nothing else looks at the screen but at a
+  // request or through the run: so that they may be printed apart from the
+  // run, which waits for them before either.
   virtual bool raw_lines_apart() const { return false; }
   // Puts back what the run took over and ends the process.
   [[noreturn]] void exit_process(int status) {

@@ -70,9 +70,9 @@ class Session : public RunHost {
   bool input_is_console() const override { return input_console_; }
   bool output_is_console() const override { return console_mode_; }
   host::Keyboard* keyboard() override { return &keys_; }
-  // A stream's bytes go to standard output alone; the cells of a console
-  // are drawn by the renderer.
-  bool raw_lines_apart() const override { return !console_mode_; }
+  // A stream's bytes go to standard output alone; a console's cells are
+  // read by the renderer only at a request or a bell, which wait for them.
+  bool raw_lines_apart() const override { return true; }
   void leave(int status, bool broken) override;
 
  private:
