@@ -77,7 +77,21 @@ ReadAhead::Block ReadAhead::lend(char* bytes, FileSystem::Lent& lent) {
     if (lent.noted != 0) lent.note = note_of(taken);
   }
   lending_ = true;
+  fetch_next();
   return block;
+}
+
+// The next block and its note come from the reading thread's cache: they
+// are asked for while the run works on this one.
+void ReadAhead::fetch_next() {
+  if (ring_.seen_waiting() < 2) return;
+  const char* bytes = ring_.bytes_ahead(1);
+  for (std::size_t at = 0; at < ring_.block_size(); at += 64) __builtin_prefetch(bytes + at);
+  if (!noter_) return;
+  std::uint64_t next = ring_.taken() + 1;
+  const char* note = note_of(next);
+  std::size_t size = noted_[next & (ring_.slots() - 1)];
+  for (std::size_t at = 0; at < size; at += 64) __builtin_prefetch(note + at);
 }
 
 }  // namespace glem2::host

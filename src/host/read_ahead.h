@@ -50,6 +50,7 @@ class ReadAhead {
  private:
   void produce();
   Block take_next(char* bytes);
+  void fetch_next();
   // The slot lent last goes back to the reading thread.
   void give_back() {
     if (lending_) ring_.take();
