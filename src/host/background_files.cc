@@ -1,5 +1,8 @@
 #include "host/background_files.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <system_error>
 
 namespace glem2::host {
@@ -15,6 +18,18 @@ namespace {
 // A long file keeps many blocks in flight each way; a short one a few,
 // whose pages are soon taken.
 constexpr std::uint64_t kLongFile = 8 * 1024 * 1024;
+
+// A long file's blocks are noted by helpers beside the reading thread,
+// where the cores the process may run on leave room for them beside the
+// run, the reading, the writing and the printing.
+std::size_t noting_helpers() {
+  constexpr std::size_t kMostHelpers = 2;
+  constexpr int kOtherThreads = 4;
+  cpu_set_t cores;
+  if (::sched_getaffinity(0, sizeof cores, &cores) != 0) return 0;
+  int spare = CPU_COUNT(&cores) - kOtherThreads;
+  return spare <= 0 ? 0 : std::min(kMostHelpers, static_cast<std::size_t>(spare));
+}
 
 }  // namespace
 
@@ -42,7 +57,8 @@ ReadAhead* BackgroundFiles::read_ahead(int handle, std::size_t size) {
     };
     try {
       found->second.reader = std::make_unique<ReadAhead>(
-          reader, size, found->second.slots, found->second.noter, found->second.note_size);
+          reader, size, found->second.slots, found->second.noter, found->second.note_size,
+          found->second.slots == BlockRing::kManySlots ? noting_helpers() : 0);
     } catch (const std::system_error&) {
       // No thread to be had: the run reads the file itself.
       ahead_.erase(found);

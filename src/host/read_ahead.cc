@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -11,13 +12,14 @@ namespace glem2::host {
 
 // The run wants each block as soon as it has been read.
 ReadAhead::ReadAhead(Reader reader, std::size_t block_size, std::uint64_t slots, Noter noter,
-                     std::size_t note_size)
+                     std::size_t note_size, std::size_t helpers)
     : reader_(std::move(reader)),
       noter_(std::move(noter)),
       note_size_(noter_ ? note_size : 0),
       ring_(block_size, slots, 1),
       notes_(new char[slots * note_size_]),
       noted_(noter_ ? slots : 0),
+      crew_(noter_ && helpers != 0 ? std::make_unique<WorkCrew>(helpers) : nullptr),
       thread_([this] { produce(); }) {}
 
 ReadAhead::~ReadAhead() {
@@ -42,14 +44,27 @@ void ReadAhead::produce() {
   }
 }
 
+// A long read's blocks are noted a few at a time by whoever of the crew
+// is free.
 void ReadAhead::note(std::uint64_t first, const char* bytes, std::size_t count) {
-  std::size_t size = ring_.block_size();
-  for (std::uint64_t block = first; count != 0; ++block) {
-    std::size_t take = count < size ? count : size;
-    noted_[block & (ring_.slots() - 1)] = noter_(bytes, take, note_of(block));
-    bytes += take;
-    count -= take;
+  const std::size_t size = ring_.block_size();
+  auto note_blocks = [&](std::size_t block, std::size_t end) {
+    for (; block < end; ++block) {
+      std::size_t at = block * size;
+      std::size_t take = count - at < size ? count - at : size;
+      noted_[(first + block) & (ring_.slots() - 1)] =
+          noter_(bytes + at, take, note_of(first + block));
+    }
+  };
+  const std::size_t blocks = (count + size - 1) / size;
+  if (!crew_) {
+    note_blocks(0, blocks);
+    return;
   }
+  const std::size_t parts = (blocks + kBlocksAPart - 1) / kBlocksAPart;
+  crew_->share(parts, [&](std::size_t part) {
+    note_blocks(part * kBlocksAPart, std::min(blocks, (part + 1) * kBlocksAPart));
+  });
 }
 
 ReadAhead::Block ReadAhead::take_next(char* bytes) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/block_ring.h"
+#include "host/work_crew.h"
 
 namespace glem2::host {
 
@@ -29,8 +30,10 @@ class ReadAhead {
   // note_size bytes to note and returns how many.
   using Noter = FileSystem::BlockNoter;
   // slots: the blocks the ring holds, a power of two.
+  // helpers: threads that note the blocks of a long read with the
+  // reading thread.
   ReadAhead(Reader reader, std::size_t block_size, std::uint64_t slots = BlockRing::kFewSlots,
-            Noter noter = {}, std::size_t note_size = 0);
+            Noter noter = {}, std::size_t note_size = 0, std::size_t helpers = 0);
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
@@ -48,6 +51,8 @@ class ReadAhead {
   Block lend(char* bytes, FileSystem::Lent& lent);
 
  private:
+  static constexpr std::size_t kBlocksAPart = 16;
+
   void produce();
   Block take_next(char* bytes);
   void fetch_next();
@@ -72,6 +77,7 @@ class ReadAhead {
   std::vector<std::size_t> noted_;
   bool exhausted_ = false;  // the run has taken the last block read ahead
   bool lending_ = false;    // the front slot is lent to the run
+  std::unique_ptr<WorkCrew> crew_;
   std::thread thread_;
 };
 

@@ -139,7 +139,9 @@ TEST(ReadAheadNotes, StressEachBlockComesWithItsOwnNote) {
       std::memcpy(note, &sum, sizeof sum);
       return sizeof sum;
     };
-    ReadAhead ahead(reader, 512, BlockRing::kFewSlots, noter, 64);
+    // Every other round, helpers note the blocks of each read with the
+    // reading thread.
+    ReadAhead ahead(reader, 512, BlockRing::kFewSlots, noter, 64, round % 2 == 0 ? 0 : 2);
     std::string read;
     char block[512];
     for (;;) {

@@ -1,0 +1,89 @@
+#include "host/work_crew.h"
+
+#include <system_error>
+
+#include "host/thread_signals.h"
+
+namespace glem2::host {
+
+WorkCrew::WorkCrew(std::size_t helpers) {
+  threads_.reserve(helpers);
+  for (std::size_t i = 0; i < helpers; ++i) {
+    try {
+      threads_.emplace_back([this] { help(); });
+    } catch (const std::system_error&) {
+      break;  // the crew works with the helpers it has
+    }
+  }
+}
+
+WorkCrew::~WorkCrew() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closing_ = true;
+  }
+  woken_.notify_all();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+// The setter takes parts too, and waits only for the parts, not for every
+// helper to have come: on a busy machine a helper may come when all is
+// done.
+void WorkCrew::share(std::size_t parts, const std::function<void(std::size_t)>& part) {
+  if (threads_.empty() || parts < 2) {
+    for (std::size_t i = 0; i < parts; ++i) part(i);
+    return;
+  }
+  std::uint32_t task;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    task = ++task_;
+    part_ = &part;
+    parts_ = parts;
+    done_.store(0, std::memory_order_relaxed);
+    next_.store(std::uint64_t{task} << 32);
+  }
+  woken_.notify_all();
+  take_parts(task, &part, parts);
+  if (done_.load() == parts) return;
+  std::unique_lock<std::mutex> lock(mutex_);
+  settled_.wait(lock, [&] { return done_.load() == parts; });
+}
+
+void WorkCrew::help() {
+  block_outside_signals();
+  std::uint32_t seen = 0;
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    woken_.wait(lock, [&] { return closing_ || task_ != seen; });
+    if (closing_) return;
+    seen = task_;
+    const std::function<void(std::size_t)>* part = part_;
+    std::size_t parts = parts_;
+    lock.unlock();
+    take_parts(seen, part, parts);
+    lock.lock();
+  }
+}
+
+// The part is called only once claimed for the task: a task's function is
+// gone once its parts are all done.
+void WorkCrew::take_parts(std::uint32_t task, const std::function<void(std::size_t)>* part,
+                          std::size_t parts) {
+  const std::uint64_t first = std::uint64_t{task} << 32;
+  std::uint64_t at = next_.load();
+  for (;;) {
+    if ((at & ~0xFFFFFFFFull) != first || (at - first) >= parts) return;
+    if (!next_.compare_exchange_weak(at, at + 1)) continue;
+    (*part)(static_cast<std::size_t>(at - first));
+    if (done_.fetch_add(1) + 1 == parts) {
+      // The setter may be about to sleep: it hears of the last part under
+      // the lock.
+      std::lock_guard<std::mutex> lock(mutex_);
+      settled_.notify_one();
+    }
+    at = next_.load();
+  }
+}
+
+}  // namespace glem2::host
