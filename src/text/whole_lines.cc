@@ -35,18 +35,40 @@ WholeLines::Written WholeLines::noted_written(std::optional<std::size_t> spaces,
     return written;
   }
   std::size_t begin = noted_ == 0 ? 0 : notes_->entries[noted_ - 1].out_end;
-  std::size_t end = begin;
-  for (std::size_t i = noted_; i < notes_->count; ++i) {
+  std::size_t next =
+      notes_->longest_clean < over ? first_over_room(begin + room) : first_over(begin + room, over);
+  written.lines = next - noted_;
+  std::size_t end = next == noted_ ? begin : notes_->entries[next - 1].out_end;
+  written.bytes = std::string_view(notes_->out + begin, end - begin);
+  return written;
+}
+
+// The written lines end further on from line to line: the first to end
+// past the room is found by halves.
+std::size_t WholeLines::first_over_room(std::size_t room_end) const {
+  std::size_t low = noted_;
+  std::size_t high = notes_->count;
+  while (low < high) {
+    std::size_t middle = low + (high - low) / 2;
+    if (notes_->entries[middle].out_end <= room_end) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
+std::size_t WholeLines::first_over(std::size_t room_end, std::size_t over) const {
+  std::size_t i = noted_;
+  for (; i < notes_->count; ++i) {
     const Notes::Entry& entry = notes_->entries[i];
-    if (entry.out_end - begin > room ||
+    if (entry.out_end > room_end ||
         static_cast<std::size_t>(entry.last_end - entry.first) >= over) {
       break;
     }
-    end = entry.out_end;
-    ++written.lines;
   }
-  written.bytes = std::string_view(notes_->out + begin, end - begin);
-  return written;
+  return i;
 }
 
 void WholeLines::mark_rest() {
@@ -188,6 +210,9 @@ std::size_t WholeLines::note(const char* block, std::size_t size, std::uint16_t 
     entry.last_end = offset(line.clean.data() + line.clean.size());
     entry.out_end = static_cast<std::uint16_t>(out);
     notes.runs[count++] = LineRun::entry(line.raw.size(), line.codes());
+    if (line.clean.size() > notes.longest_clean) {
+      notes.longest_clean = static_cast<std::uint16_t>(line.clean.size());
+    }
   }
   notes.count = static_cast<std::uint16_t>(count);
   return offsetof(Notes, out) + out;

@@ -45,6 +45,7 @@ class WholeLines {
     };
     std::uint16_t count = 0;
     std::uint16_t spaces = kNoMargin;  // the margin of the lines in out
+    std::uint16_t longest_clean = 0;   // the longest clean text of a line noted
     bool complete = false;             // no whole line follows the last one noted
     Entry entries[kMostLines];
     std::uint16_t runs[kMostLines];  // each line's entry in a LineRun, with its codes
@@ -106,6 +107,11 @@ class WholeLines {
   bool next_marked(Line& line);
   // next() from the notes, where one is left.
   void take_noted(Line& line);
+  // The first noted line from the next on whose written line ends past
+  // room_end, the notes' lines all shorter than the length that is over;
+  // or, for first_over, that ends past it or is over.
+  std::size_t first_over_room(std::size_t room_end) const;
+  std::size_t first_over(std::size_t room_end, std::size_t over) const;
   // The first marked byte from from on; there is one at size_ at the latest.
   static std::size_t first_marked(const std::uint64_t* words, std::size_t from);
   // The last marked byte before end, where one is known to be.
