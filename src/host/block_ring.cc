@@ -52,6 +52,14 @@ std::size_t BlockRing::contiguous_room() const {
   return static_cast<std::size_t>(std::min(free, slots_ - slot_of(put)));
 }
 
+std::size_t BlockRing::contiguous_room_after(std::size_t held_back) {
+  if (closed_.load()) return 0;
+  seen_taken_ = taken_.load();
+  std::uint64_t put = next_ + held_back;
+  std::uint64_t free = slots_ - (put - seen_taken_);
+  return static_cast<std::size_t>(std::min(free, slots_ - slot_of(put)));
+}
+
 void BlockRing::put_bytes(std::size_t count) {
   for (; count != 0; ++next_) {
     std::size_t size = std::min(count, block_size_);

@@ -61,6 +61,11 @@ class BlockRing {
   // How many free slots lie one after the other from room() on: at least
   // one once wait_for_room has said so, so that one transfer can fill them.
   std::size_t contiguous_room() const;
+  // The same past held_back slots from room() on, filled and not yet put,
+  // after a fresh look at what the consumer has taken; none while the ring
+  // is closed.
+  std::size_t contiguous_room_after(std::size_t held_back);
+  char* room_after(std::size_t held_back) { return slot_bytes(next_ + held_back); }
   // Publishes blocks of bytes that lie in the slots from room() on, every
   // one full but the last; count bytes in all, more than none.
   void put_bytes(std::size_t count);

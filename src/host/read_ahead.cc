@@ -33,38 +33,74 @@ ReadAhead::~ReadAhead() {
 // blocks; the run still takes them one block at a time.
 void ReadAhead::produce() {
   block_outside_signals();
+  if (crew_) {
+    produce_with_crew();
+    return;
+  }
   while (ring_.wait_for_room()) {
     Block block = reader_(ring_.room(), ring_.contiguous_room() * ring_.block_size());
     if (block.count == 0 || block.cause != Cause::kNone) {
       ring_.put(block);
       return;
     }
-    if (noter_) note(ring_.put_count(), ring_.room(), block.count);
+    if (noter_) note_blocks(ring_.put_count(), ring_.room(), block.count, 0, SIZE_MAX);
     ring_.put_bytes(block.count);
   }
 }
 
-// A long read's blocks are noted a few at a time by whoever of the crew
-// is free.
-void ReadAhead::note(std::uint64_t first, const char* bytes, std::size_t count) {
-  const std::size_t size = ring_.block_size();
-  auto note_blocks = [&](std::size_t block, std::size_t end) {
-    for (; block < end; ++block) {
-      std::size_t at = block * size;
-      std::size_t take = count - at < size ? count - at : size;
-      noted_[(first + block) & (ring_.slots() - 1)] =
-          noter_(bytes + at, take, note_of(first + block));
-    }
+// The helpers note what was read while the next read goes on; a read is
+// published once its notes are made, before the read after it.
+void ReadAhead::produce_with_crew() {
+  std::size_t held = 0;  // the bytes read and being noted
+  std::size_t held_blocks = 0;
+  const char* held_bytes = nullptr;
+  std::uint64_t held_first = 0;
+  const std::function<void(std::size_t)> part = [&](std::size_t index) {
+    note_blocks(held_first, held_bytes, held, index * kBlocksAPart, (index + 1) * kBlocksAPart);
   };
-  const std::size_t blocks = (count + size - 1) / size;
-  if (!crew_) {
-    note_blocks(0, blocks);
-    return;
+  auto publish_held = [&] {
+    if (held == 0) return;
+    crew_->finish();
+    ring_.put_bytes(held);
+    held = 0;
+    held_blocks = 0;
+  };
+  for (;;) {
+    std::size_t room = ring_.contiguous_room_after(held_blocks);
+    if (room == 0) {
+      if (held != 0) {
+        publish_held();
+        continue;
+      }
+      if (!ring_.wait_for_room()) return;
+      continue;
+    }
+    char* to = ring_.room_after(held_blocks);
+    Block block = reader_(to, room * ring_.block_size());
+    publish_held();
+    if (block.count == 0 || block.cause != Cause::kNone) {
+      ring_.put(block);
+      return;
+    }
+    held = block.count;
+    held_blocks = (held + ring_.block_size() - 1) / ring_.block_size();
+    held_bytes = to;
+    held_first = ring_.put_count();
+    crew_->start((held_blocks + kBlocksAPart - 1) / kBlocksAPart, part);
   }
-  const std::size_t parts = (blocks + kBlocksAPart - 1) / kBlocksAPart;
-  crew_->share(parts, [&](std::size_t part) {
-    note_blocks(part * kBlocksAPart, std::min(blocks, (part + 1) * kBlocksAPart));
-  });
+}
+
+// Notes the blocks from first to end (at most) of count bytes that lie
+// from the slot of block base on.
+void ReadAhead::note_blocks(std::uint64_t base, const char* bytes, std::size_t count,
+                            std::size_t first, std::size_t end) {
+  const std::size_t size = ring_.block_size();
+  const std::size_t blocks = (count + size - 1) / size;
+  for (std::size_t block = first; block < blocks && block < end; ++block) {
+    std::size_t at = block * size;
+    std::size_t take = count - at < size ? count - at : size;
+    noted_[(base + block) & (ring_.slots() - 1)] = noter_(bytes + at, take, note_of(base + block));
+  }
 }
 
 ReadAhead::Block ReadAhead::take_next(char* bytes) {

@@ -61,8 +61,9 @@ class ReadAhead {
     if (lending_) ring_.take();
     lending_ = false;
   }
-  // Notes the blocks of count bytes that lie from the slot of block first on.
-  void note(std::uint64_t first, const char* bytes, std::size_t count);
+  void produce_with_crew();
+  void note_blocks(std::uint64_t base, const char* bytes, std::size_t count, std::size_t first,
+                   std::size_t end);
   char* note_of(std::uint64_t block) {
     return notes_.get() + (block & (ring_.slots() - 1)) * note_size_;
   }

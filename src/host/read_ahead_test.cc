@@ -116,9 +116,10 @@ std::uint64_t sum_of(const char* bytes, std::size_t size) {
 }
 
 // Each block comes with the note made of it on the reading thread, whatever
-// the sizes of the reads and the speeds of the two sides; a block noted
-// with nothing comes with no note; a block lent stays as it was until the
-// next one is asked for.
+// the sizes of the reads and the speeds of the two sides, with helpers or
+// without; a block noted with nothing comes with no note; a block lent
+// stays as it was until the next one is asked for; a failed read comes
+// after every block read before it.
 TEST(ReadAheadNotes, StressEachBlockComesWithItsOwnNote) {
   std::mt19937 random(11);
   for (int round = 0; round < 40; ++round) {
@@ -126,7 +127,10 @@ TEST(ReadAheadNotes, StressEachBlockComesWithItsOwnNote) {
     for (char& c : content) c = static_cast<char>(random());
     std::mt19937 reads(round);
     std::size_t at = 0;
+    // Some rounds end in a failed read instead of the end of the file.
+    const bool fails = round % 4 == 3;
     auto reader = [&](char* bytes, std::size_t size) -> ReadAhead::Block {
+      if (fails && at == content.size()) return {0, Cause::kMediumError, EIO};
       std::size_t count = std::min({size, content.size() - at, 1 + reads() % (3 * size / 2)});
       std::memcpy(bytes, content.data() + at, count);
       at += count;
@@ -147,8 +151,9 @@ TEST(ReadAheadNotes, StressEachBlockComesWithItsOwnNote) {
     for (;;) {
       FileSystem::Lent lent;
       ReadAhead::Block got = ahead.lend(block, lent);
-      ASSERT_EQ(got.cause, Cause::kNone);
-      if (got.count == 0) {
+      if (got.cause != Cause::kNone || got.count == 0) {
+        EXPECT_EQ(got.cause, fails ? Cause::kMediumError : Cause::kNone);
+        EXPECT_EQ(got.count, 0u);
         EXPECT_EQ(lent.noted, 0u);
         break;
       }

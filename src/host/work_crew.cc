@@ -26,25 +26,36 @@ WorkCrew::~WorkCrew() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-// The setter takes parts too, and waits only for the parts, not for every
-// helper to have come: on a busy machine a helper may come when all is
-// done.
-void WorkCrew::share(std::size_t parts, const std::function<void(std::size_t)>& part) {
-  if (threads_.empty() || parts < 2) {
-    for (std::size_t i = 0; i < parts; ++i) part(i);
-    return;
-  }
-  std::uint32_t task;
+// Without helpers, the caller does the whole task when it finishes it.
+void WorkCrew::start(std::size_t parts, const std::function<void(std::size_t)>& part) {
+  started_part_ = &part;
+  started_parts_ = parts;
+  started_ = 0;
+  if (threads_.empty() || parts < 2) return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    task = ++task_;
+    if (++task_ == 0) ++task_;  // 0 is no task
+    started_ = task_;
     part_ = &part;
     parts_ = parts;
     done_.store(0, std::memory_order_relaxed);
-    next_.store(std::uint64_t{task} << 32);
+    next_.store(std::uint64_t{started_} << 32);
   }
   woken_.notify_all();
-  take_parts(task, &part, parts);
+}
+
+// The caller takes parts too, and waits only for the parts, not for every
+// helper to have come: on a busy machine a helper may come when all is
+// done.
+void WorkCrew::finish() {
+  const std::function<void(std::size_t)>& part = *started_part_;
+  std::size_t parts = started_parts_;
+  started_part_ = nullptr;
+  if (started_ == 0) {
+    for (std::size_t i = 0; i < parts; ++i) part(i);
+    return;
+  }
+  take_parts(started_, &part, parts);
   if (done_.load() == parts) return;
   std::unique_lock<std::mutex> lock(mutex_);
   settled_.wait(lock, [&] { return done_.load() == parts; });

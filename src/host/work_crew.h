@@ -12,9 +12,9 @@
 namespace glem2::host {
 
 // Helpers that share a task with the thread that sets it: the task's parts
-// are taken one after the other by whoever is free, the setter among them,
-// and the setter goes on once every part is done. Between tasks the
-// helpers sleep.
+// are taken one after the other by whoever is free, the setter among them
+// once it finishes the task, and the setter goes on once every part is
+// done. Between tasks the helpers sleep.
 class WorkCrew {
  public:
   // A crew of up to helpers threads: fewer where no more can be had.
@@ -26,7 +26,14 @@ class WorkCrew {
   std::size_t helpers() const { return threads_.size(); }
   // Calls part(i) once for each i below parts, on the crew and the caller;
   // returns when every call has returned.
-  void share(std::size_t parts, const std::function<void(std::size_t)>& part);
+  void share(std::size_t parts, const std::function<void(std::size_t)>& part) {
+    start(parts, part);
+    finish();
+  }
+  // share in two steps: the helpers begin the task, and the caller may do
+  // other work before it finishes it; part must last until then.
+  void start(std::size_t parts, const std::function<void(std::size_t)>& part);
+  void finish();
 
  private:
   void help();
@@ -47,6 +54,10 @@ class WorkCrew {
   // helper that comes late to a task takes no part of the next one.
   std::atomic<std::uint64_t> next_{0};
   std::atomic<std::size_t> done_{0};
+  // The task started and not yet finished, for the caller.
+  std::uint32_t started_ = 0;
+  const std::function<void(std::size_t)>* started_part_ = nullptr;
+  std::size_t started_parts_ = 0;
   std::vector<std::thread> threads_;
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -11,8 +12,8 @@ namespace glem2::host {
 namespace {
 
 // Every part of every task is done once, and all of it is seen by the
-// setter when share returns, whatever the helpers' number and pace; a
-// crew goes with its helpers asleep or between tasks.
+// setter when share or finish returns, whatever the helpers' number and
+// pace; a crew goes with its helpers asleep or between tasks.
 TEST(WorkCrewTest, StressEachPartOnceAndDoneWhenShareReturns) {
   std::mt19937 random(5);
   for (std::size_t helpers : {0u, 1u, 2u, 4u}) {
@@ -23,11 +24,19 @@ TEST(WorkCrewTest, StressEachPartOnceAndDoneWhenShareReturns) {
       std::vector<int> done(parts, 0);
       std::vector<std::atomic<int>> calls(parts);
       unsigned pace = static_cast<unsigned>(random());
-      crew.share(parts, [&](std::size_t i) {
+      std::function<void(std::size_t)> part = [&](std::size_t i) {
         if ((pace + i) % 7 == 0) std::this_thread::yield();
         done[i] += 1;
         calls[i].fetch_add(1);
-      });
+      };
+      if (task % 2 == 0) {
+        crew.share(parts, part);
+      } else {
+        // The caller goes on with other work while the helpers begin.
+        crew.start(parts, part);
+        if (pace % 3 == 0) std::this_thread::yield();
+        crew.finish();
+      }
       for (std::size_t i = 0; i < parts; ++i) {
         ASSERT_EQ(done[i], 1) << "helpers " << helpers << " task " << task << " part " << i;
         ASSERT_EQ(calls[i].load(), 1);
