@@ -71,7 +71,8 @@ class Session : public RunHost {
   bool output_is_console() const override { return console_mode_; }
   host::Keyboard* keyboard() override { return &keys_; }
   // A stream's bytes go to standard output alone; a console's cells are
-  // read by the renderer only at a request or a bell, which wait for them.
+  // read by the renderer only at a request, which waits for the lines, and
+  // at a bell, which rings in their order.
   bool raw_lines_apart() const override { return true; }
   void leave(int status, bool broken) override;
 
