@@ -245,5 +245,47 @@ TEST(Conversion, AFailingBlockStopsTheRunAtItsOwnLine) {
   }
 }
 
+// A tag of one width for every line of a long input, so that no tag is
+// found inside another.
+std::string wide_tag(std::size_t line) {
+  return "<" + std::to_string(1000000 + line) + ">";
+}
+
+// The same for a long file, whose blocks are noted beside the reading and
+// whose raw lines are printed apart from the run: the run still stops at
+// the line of the failing block, and nothing of a later line is shown.
+TEST(Conversion, AFailingBlockOfALongFileStopsTheRunAtItsOwnLine) {
+  TempDir dir;
+  std::string input;
+  std::vector<std::size_t> ends;
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < 240000; ++i) {
+    std::string text = wide_tag(i) + std::string(20 + i % 40, 'x');
+    input += "  " + text + " \r\n";
+    written += text.size() + 2;
+    ends.push_back(written);
+  }
+  ASSERT_GT(input.size(), 8u * 1024 * 1024) << "long enough for the helpers";
+  dir.write("in.txt", input);
+  for (std::size_t limit : {3000000u + 100u, 8000000u}) {
+    RunOptions options = in_dir(dir);
+    options.file_size_limit = limit;
+    RunResult result = run_glem2({"in.txt", "out.txt"}, options);
+    SCOPED_TRACE(limit);
+    EXPECT_EQ(result.status, 61);
+    EXPECT_EQ(result.err, "glem2: out.txt: Disk full (File too large)\n");
+    EXPECT_EQ(dir.read("out.txt").size(), limit);
+    std::size_t block_end = (limit / 512 + 1) * 512;
+    std::size_t line = 0;
+    while (ends[line] <= block_end) ++line;
+    EXPECT_EQ(count(result.out, wide_tag(line - 1)), 1);
+    EXPECT_EQ(count(result.out, wide_tag(line)), 1);
+    EXPECT_EQ(count(result.out, wide_tag(line + 1)), 0);
+    EXPECT_EQ(count(result.out, "Finished!"), 1);
+    EXPECT_LT(result.out.find(wide_tag(line)), result.out.find("Finished!"))
+        << "every line shows before the finish screen";
+  }
+}
+
 }  // namespace
 }  // namespace glem2::blackbox
