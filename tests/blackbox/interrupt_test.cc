@@ -97,5 +97,27 @@ TEST(Interruption, SignalsAtRandomMomentsInATerminal) {
   }
 }
 
+// A long ordinary file is read ahead, noted beside the reading and its raw
+// lines printed apart from the run. Once a line has shown the test reads
+// no more of standard output for a while, so the run stands held by its
+// stream when the signal comes, far from its end: it still ends by the
+// signal, with the stream's *Break* last and the output cut at a line end.
+TEST(Interruption, ASignalWhileTheStreamOfALongFileWaits) {
+  const int lines = 300000;
+  TempDir dir;
+  dir.write("in.txt", raw_lines(1, lines));
+  for (int number : {SIGINT, SIGTERM}) {
+    std::string context = "signal " + std::to_string(number);
+    Glem2Process glem2({"in.txt", "out.txt"}, in_dir(dir));
+    ASSERT_TRUE(glem2.wait_for_output(raw_line(1000).substr(0, 30))) << context;
+    glem2.signal(number);
+    RunResult result = glem2.finish();
+    EXPECT_EQ(result.status, 128 + number) << context << result.err;
+    EXPECT_TRUE(result.out.ends_with("*Break*")) << context;
+    EXPECT_EQ(result.out.find("Finished!"), std::string::npos) << context;
+    expect_cut_at_a_line(dir.read("out.txt"), 1000, lines, context);
+  }
+}
+
 }  // namespace
 }  // namespace glem2::blackbox
