@@ -31,9 +31,10 @@ struct Seen {
   std::string output;
 };
 
-Seen finished_run(int columns, int rows, const std::string& before) {
+Seen finished_run(int columns, int rows, const std::string& before,
+                  const std::string& input = work_input()) {
   TempDir dir;
-  dir.write("in.fif", work_input());
+  dir.write("in.fif", input);
   TmuxPane pane(dir, glem2_command({"in.fif", "out.txt", "4"}), columns, rows, before);
   Seen seen;
   seen.status = pane.wait_for_exit();
@@ -89,6 +90,30 @@ TEST(TerminalSizes, ALargerTerminalShowsTheScreenAsABlock) {
       }
       EXPECT_EQ(terminal.output, screen.output);
     }
+  }
+}
+
+// A long input is read ahead and its raw lines printed apart from the run,
+// the bell of a few among them too; its lines that neither wrap nor warn
+// leave the screen as they found it but for the raw line's row, so the run
+// ends on the screen of a short input with the same last lines, in a pane
+// of 80 by 25 and in a larger one.
+TEST(TerminalSizes, ALongRunEndsAsAShortOne) {
+  REQUIRE_TOOL("tmux");
+  const std::string tail = work_input();
+  std::string body;
+  for (int i = 0; body.size() < 9 * 1024 * 1024; ++i) {
+    body +=
+        "   body line " + std::to_string(i) + (i % 60000 == 7 ? "\a" : "") + " of the run  \r\n";
+  }
+  for (auto [columns, rows] : {std::pair{80, kHeight}, {120, 40}}) {
+    SCOPED_TRACE(testing::Message() << columns << "x" << rows);
+    Seen short_run = finished_run(columns, rows, "", tail);
+    Seen long_run = finished_run(columns, rows, "", body + tail);
+    EXPECT_EQ(long_run.status, 0);
+    EXPECT_EQ(long_run.rows, short_run.rows);
+    EXPECT_EQ(long_run.cursor, short_run.cursor);
+    EXPECT_TRUE(long_run.output.ends_with(short_run.output));
   }
 }
 
