@@ -3,7 +3,9 @@
 #include <sched.h>
 
 #include <algorithm>
-#include <system_error>
+#include <new>
+
+#include "host/made_or_none.h"
 
 namespace glem2::host {
 
@@ -55,11 +57,10 @@ ReadAhead* BackgroundFiles::read_ahead(int handle, std::size_t size) {
     auto reader = [&inner, handle](char* bytes, std::size_t count) {
       return inner.read(handle, bytes, count);
     };
-    try {
-      found->second.reader = std::make_unique<ReadAhead>(
-          reader, size, found->second.slots, found->second.noter, found->second.note_size,
-          found->second.slots == BlockRing::kManySlots ? noting_helpers() : 0);
-    } catch (const std::system_error&) {
+    found->second.reader = made_or_none<ReadAhead>(
+        reader, size, found->second.slots, found->second.noter, found->second.note_size,
+        found->second.slots == BlockRing::kManySlots ? noting_helpers() : 0);
+    if (!found->second.reader) {
       // No thread to be had: the run reads the file itself.
       ahead_.erase(found);
       return nullptr;
@@ -99,11 +100,12 @@ WriteBehind* BackgroundFiles::write_behind(int handle, std::size_t size) {
     auto writer = [&inner, handle](const char* from, std::size_t count) {
       return inner.write(handle, from, count);
     };
+    std::unique_ptr<WriteBehind> made = made_or_none<WriteBehind>(size, writer, behind_slots_);
+    if (!made) return nullptr;  // no thread to be had: the run writes the file itself
     try {
-      found =
-          behind_.emplace(handle, std::make_unique<WriteBehind>(size, writer, behind_slots_)).first;
-    } catch (const std::system_error&) {
-      return nullptr;  // no thread to be had: the run writes the file itself
+      found = behind_.emplace(handle, std::move(made)).first;
+    } catch (const std::bad_alloc&) {
+      return nullptr;
     }
   }
   last_behind_handle_ = handle;

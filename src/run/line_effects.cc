@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
+#include <new>
 #include <utility>
 
 #include "base/byte_copy.h"
 #include "base/run_error.h"
+#include "host/made_or_none.h"
 #include "screen/screens.h"
 
 namespace glem2 {
@@ -20,13 +21,10 @@ LineEffects::~LineEffects() {
 
 void LineEffects::show_apart() {
   if (apart_) return;
-  try {
-    apart_ = std::make_unique<host::RecordsBehind>(
-        [this](const char* bytes, std::size_t size) { apply_packed(bytes, size); });
-  } catch (const std::system_error&) {
-    return;  // the run shows its lines itself
-  }
-  set_attention_gate(this);
+  apart_ = host::made_or_none<host::RecordsBehind>(
+      [this](const char* bytes, std::size_t size) { apply_packed(bytes, size); });
+  // Without it, the run shows its lines itself.
+  if (apart_) set_attention_gate(this);
 }
 
 // The effects handed over lie one after the other in the record, each a
@@ -142,6 +140,15 @@ void LineEffects::seal_run() {
   auto span = static_cast<std::size_t>(run_end_ - run_begin_);
   std::size_t size = sizeof count + run_count_ * sizeof run_entries_[0] + span;
   char* to = reserve(run_blocks_, Kind::kRawLines, size);
+  if (to == nullptr) {
+    // No room to keep the run: once the writer has come that far, it
+    // shows now.
+    LineRun run{run_begin_, reinterpret_cast<const char*>(run_entries_), run_count_};
+    run_count_ = 0;
+    catch_up_kept();
+    show_run(run, run_end_);
+    return;
+  }
   std::memcpy(to, &count, sizeof count);
   std::memcpy(to + sizeof count, run_entries_, run_count_ * sizeof run_entries_[0]);
   std::memcpy(to + sizeof count + run_count_ * sizeof run_entries_[0], run_begin_, span);
@@ -151,15 +158,18 @@ void LineEffects::seal_run() {
 
 void LineEffects::keep(Kind kind, std::string_view raw) {
   char* to = reserve(writer_.late().handed(), kind, raw.size());
+  if (to == nullptr) {
+    catch_up_kept();
+    apply(kind, raw);
+    return;
+  }
   copy_bytes(to, raw.data(), raw.size());
   // Too much kept: the writer is waited for, which shows it all.
   if (kept_ - from_ >= kMostBytes) catch_up();
 }
 
-char* LineEffects::reserve(std::uint64_t blocks, Kind kind, std::size_t size) {
-  if (groups_.size() == first_group_ || groups_.back().blocks != blocks) {
-    groups_.push_back({blocks, kept_});
-  }
+// Where memory runs out, nothing of the effect is kept: none.
+char* LineEffects::reserve(std::uint64_t blocks, Kind kind, std::size_t size) try {
   std::size_t need = kept_ + sizeof(Header) + size;
   if (need > capacity_) {
     std::size_t capacity = std::max(need, capacity_ * 2 + 4096);
@@ -168,11 +178,16 @@ char* LineEffects::reserve(std::uint64_t blocks, Kind kind, std::size_t size) {
     bytes_ = std::move(bigger);
     capacity_ = capacity;
   }
+  if (groups_.size() == first_group_ || groups_.back().blocks != blocks) {
+    groups_.push_back({blocks, kept_});
+  }
   Header header{static_cast<std::uint32_t>(size), kind};
   std::memcpy(bytes_.get() + kept_, &header, sizeof header);
   char* at = bytes_.get() + kept_ + sizeof header;
   kept_ = need;
   return at;
+} catch (const std::bad_alloc&) {
+  return nullptr;
 }
 
 void LineEffects::apply(Kind kind, std::string_view raw) {
@@ -272,6 +287,10 @@ void LineEffects::follow_slow() {
 
 void LineEffects::catch_up() {
   seal();
+  catch_up_kept();
+}
+
+void LineEffects::catch_up_kept() {
   try {
     writer_.wait_for_late_writes();
   } catch (const RunError&) {

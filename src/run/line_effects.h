@@ -159,6 +159,9 @@ class LineEffects : private AttentionGate {
   void seal_run();
   void apply_run(std::string_view record);
   void follow_slow();
+  // catch_up with no run open: waits for the writer and shows all that
+  // was kept.
+  void catch_up_kept();
   void show_now(std::string_view raw, bool plain);
   void keep(Kind kind, std::string_view raw);
   // Room for an effect of size bytes, kept with the group of blocks.

@@ -220,6 +220,35 @@ TEST(Threads, WithoutAKeyThreadOnlyAConsoleRunFailsToStart) {
   EXPECT_EQ(pane.scroll_region(), (std::pair{1, 25}));
 }
 
+// A long input is read ahead, noted by helpers and its lines printed apart
+// from the run, each with a thread and buffers of its own. Wherever the
+// address space runs out among them, what cannot be had is done by the
+// run itself: the run never dies of it, and its output is whole.
+TEST(Threads, ALongRunMakesDoWithTheThreadsAndBuffersItGets) {
+#ifdef GLEM2_SANITIZED
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit the limits";
+#endif
+  TempDir dir;
+  std::string input;
+  std::string expected;
+  for (int i = 0; input.size() < 8 * 1024 * 1024 + 4096; ++i) {
+    std::string text = "line " + std::to_string(i) + " of the long run";
+    input += "  " + text + "  \r\n";
+    expected += "   " + text + "\r\n";
+  }
+  dir.write("in.txt", input);
+  // Steps finer than any of the buffers, so that each allocation is met
+  // at a limit where it fails.
+  for (std::size_t kilobytes = 16 * 1024; kilobytes <= 64 * 1024; kilobytes += 256) {
+    SCOPED_TRACE(testing::Message() << kilobytes << " KiB of address space");
+    RunOptions options = in_dir(dir);
+    options.address_space_limit = kilobytes * 1024;
+    RunResult result = run_glem2({"in.txt", "out.txt", "3"}, options);
+    ASSERT_EQ(result.status, 0) << result.err;
+    ASSERT_TRUE(dir.read("out.txt") == expected) << "the output is whole";
+  }
+}
+
 TEST(FatalReport, AFullMediumAtTheLastCloseInATerminal) {
   REQUIRE_TOOL("tmux");
   if (::geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
