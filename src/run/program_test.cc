@@ -512,6 +512,57 @@ TEST(LateWrites, NothingOfTheRunIsShownAfterABreak) {
   }
 }
 
+// Switches the printer echo on as the bell rings, and keeps what it echoes.
+class EchoFromTheBell : public AttentionHandler, public ScreenListener {
+ public:
+  explicit EchoFromTheBell(TextScreen& screen) : screen_(screen) {}
+  void before_bell() override { g_attention.fetch_or(attention::kPrinterToggle); }
+  void echo(std::string_view bytes) override { echoed += bytes; }
+  bool on_attention() override {
+    if ((g_attention.exchange(0) & attention::kPrinterToggle) != 0) screen_.set_echo(true);
+    return false;
+  }
+  std::string echoed;
+
+ private:
+  TextScreen& screen_;
+};
+
+// The echo switched on in the middle of a long run, at the warning's bell,
+// echoes the lines after it, and the stream gets the same bytes, whether
+// the raw lines before it were printed apart from the run or by it.
+TEST(LateWrites, AnEchoSwitchedOnMidwayEchoesAsWithoutPrintingApart) {
+  std::string content;
+  for (int i = 0; i < 3000; ++i) {
+    content += "line " + std::to_string(i) + std::string(i == 1500 ? 90 : 30, 'x') + "\r\n";
+  }
+  std::string out[2];
+  std::string echoed[2];
+  for (int apart = 0; apart < 2; ++apart) {
+    TextFixture t;
+    StreamScreen screen(80, 25, t.console);
+    t.fs.add_file("/WORK/IN.TXT", content);
+    FakeRunHost host{t.console};
+    host.apart = apart != 0;
+    RunContext context{screen, t.table, t.reader, t.writer, host, RunState{}};
+    EchoFromTheBell handler(screen);
+    screen.set_listener(&handler);
+    set_attention_handler(&handler);
+    try {
+      run_program(context, words_of("IN.TXT OUT.TXT"));
+    } catch (const Exited&) {
+    }
+    set_attention_handler(nullptr);
+    g_attention.store(0);
+    out[apart] = t.console.bytes();
+    echoed[apart] = handler.echoed;
+  }
+  EXPECT_EQ(out[1], out[0]);
+  EXPECT_EQ(echoed[1], echoed[0]);
+  EXPECT_NE(echoed[0].find("line 2999"), std::string::npos) << "the last lines are echoed";
+  EXPECT_EQ(echoed[0].find("line 1499"), std::string::npos) << "and none before the warning";
+}
+
 TEST(FatalReport, ItsBytes) {
   EXPECT_EQ(report_text(61, 0x0C13),
             "\r\nDisk full in line No line number in module GLEM2    at address 1F3A:0C13\r\n");
