@@ -55,7 +55,9 @@ TEST(Keys, ThePauseHoldsTheRunUntilALetterThatGoesNowhere) {
   // A while in which a run that went on would show the line.
   std::this_thread::sleep_for(300ms);
   EXPECT_FALSE(pane.wait_for_text("during the pause", 0s)) << "the run stands still";
-  EXPECT_TRUE(wait_until_held(run.pid(), 0s));
+  // Still held: the second key may have woken the run for a moment, which
+  // a busy machine can stretch, so the look waits for it to sleep again.
+  EXPECT_TRUE(wait_until_held(run.pid()));
   pane.send_keys({"q"});
   EXPECT_TRUE(pane.wait_for_text("during the pause"));
   input.close();
