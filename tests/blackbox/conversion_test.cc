@@ -210,35 +210,54 @@ std::string line_tag(std::size_t line) {
   return tag;
 }
 
+// Lines of a tag and some x's, with spaces at both edges, and where the
+// output of each ends.
+struct TaggedInput {
+  std::string text;
+  std::vector<std::size_t> ends;
+};
+
+TaggedInput tagged_input(std::size_t lines, std::string (*tag)(std::size_t)) {
+  TaggedInput input;
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < lines; ++i) {
+    std::string text = tag(i) + std::string(20 + i % 40, 'x');
+    input.text += "  " + text + " \r\n";
+    written += text.size() + 2;
+    input.ends.push_back(written);
+  }
+  return input;
+}
+
+// A run whose output meets the file-size limit, as a full disk; the line
+// during which the block that the limit cuts was handed over.
+RunResult run_to_limit(TempDir& dir, std::size_t limit, const TaggedInput& input,
+                       std::size_t& line) {
+  RunOptions options = in_dir(dir);
+  options.file_size_limit = limit;
+  RunResult result = run_glem2({"in.txt", "out.txt"}, options);
+  EXPECT_EQ(result.status, 61);
+  EXPECT_EQ(result.err, "glem2: out.txt: Disk full (File too large)\n");
+  EXPECT_EQ(dir.read("out.txt").size(), limit);
+  // The block that the limit cuts is written once its last byte is
+  // followed by one more.
+  std::size_t block_end = (limit / 512 + 1) * 512;
+  line = 0;
+  while (input.ends[line] <= block_end) ++line;
+  return result;
+}
+
 // The output is written behind the run, yet a block that fails stops the
 // run at the line during which it fell, as if it had been written at once:
 // nothing of a later line is shown, and the file keeps what it took.
 TEST(Conversion, AFailingBlockStopsTheRunAtItsOwnLine) {
   TempDir dir;
-  std::string input;
-  std::vector<std::size_t> ends;  // where each line's output ends
-  std::size_t written = 0;
-  for (int i = 0; i < 400; ++i) {
-    std::string text = line_tag(static_cast<std::size_t>(i)) + std::string(20 + i % 40, 'x');
-    input += "  " + text + " \r\n";
-    written += text.size() + 2;
-    ends.push_back(written);
-  }
-  dir.write("in.txt", input);
+  TaggedInput input = tagged_input(400, line_tag);
+  dir.write("in.txt", input.text);
   for (std::size_t limit : {4096u + 100u, 8192u, 15000u}) {
-    RunOptions options = in_dir(dir);
-    options.file_size_limit = limit;
-    RunResult result = run_glem2({"in.txt", "out.txt"}, options);
     SCOPED_TRACE(limit);
-    // The file-size limit is met as a full disk is.
-    EXPECT_EQ(result.status, 61);
-    EXPECT_EQ(result.err, "glem2: out.txt: Disk full (File too large)\n");
-    EXPECT_EQ(dir.read("out.txt").size(), limit);
-    // The block that the limit cuts is written once its last byte is
-    // followed by one more.
-    std::size_t block_end = (limit / 512 + 1) * 512;
-    std::size_t line = 0;
-    while (ends[line] <= block_end) ++line;
+    std::size_t line;
+    RunResult result = run_to_limit(dir, limit, input, line);
     EXPECT_EQ(count(result.out, line_tag(line)), 1);
     EXPECT_EQ(count(result.out, line_tag(line + 1)), 0);
     EXPECT_EQ(count(result.out, "Finished!"), 1);
@@ -256,28 +275,13 @@ std::string wide_tag(std::size_t line) {
 // the line of the failing block, and nothing of a later line is shown.
 TEST(Conversion, AFailingBlockOfALongFileStopsTheRunAtItsOwnLine) {
   TempDir dir;
-  std::string input;
-  std::vector<std::size_t> ends;
-  std::size_t written = 0;
-  for (std::size_t i = 0; i < 240000; ++i) {
-    std::string text = wide_tag(i) + std::string(20 + i % 40, 'x');
-    input += "  " + text + " \r\n";
-    written += text.size() + 2;
-    ends.push_back(written);
-  }
-  ASSERT_GT(input.size(), 8u * 1024 * 1024) << "long enough for the helpers";
-  dir.write("in.txt", input);
+  TaggedInput input = tagged_input(240000, wide_tag);
+  ASSERT_GT(input.text.size(), 8u * 1024 * 1024) << "long enough for the helpers";
+  dir.write("in.txt", input.text);
   for (std::size_t limit : {3000000u + 100u, 8000000u}) {
-    RunOptions options = in_dir(dir);
-    options.file_size_limit = limit;
-    RunResult result = run_glem2({"in.txt", "out.txt"}, options);
     SCOPED_TRACE(limit);
-    EXPECT_EQ(result.status, 61);
-    EXPECT_EQ(result.err, "glem2: out.txt: Disk full (File too large)\n");
-    EXPECT_EQ(dir.read("out.txt").size(), limit);
-    std::size_t block_end = (limit / 512 + 1) * 512;
-    std::size_t line = 0;
-    while (ends[line] <= block_end) ++line;
+    std::size_t line;
+    RunResult result = run_to_limit(dir, limit, input, line);
     EXPECT_EQ(count(result.out, wide_tag(line - 1)), 1);
     EXPECT_EQ(count(result.out, wide_tag(line)), 1);
     EXPECT_EQ(count(result.out, wide_tag(line + 1)), 0);
