@@ -46,8 +46,7 @@ void BlockRing::publish(std::uint64_t put) {
   }
 }
 
-std::size_t BlockRing::contiguous_room() const {
-  std::uint64_t put = next_;
+std::size_t BlockRing::contiguous_room_from(std::uint64_t put) const {
   std::uint64_t free = slots_ - (put - seen_taken_);
   return static_cast<std::size_t>(std::min(free, slots_ - slot_of(put)));
 }
@@ -55,9 +54,7 @@ std::size_t BlockRing::contiguous_room() const {
 std::size_t BlockRing::contiguous_room_after(std::size_t held_back) {
   if (closed_.load()) return 0;
   seen_taken_ = taken_.load();
-  std::uint64_t put = next_ + held_back;
-  std::uint64_t free = slots_ - (put - seen_taken_);
-  return static_cast<std::size_t>(std::min(free, slots_ - slot_of(put)));
+  return contiguous_room_from(next_ + held_back);
 }
 
 void BlockRing::put_bytes(std::size_t count) {

@@ -60,7 +60,7 @@ class BlockRing {
   }
   // How many free slots lie one after the other from room() on: at least
   // one once wait_for_room has said so, so that one transfer can fill them.
-  std::size_t contiguous_room() const;
+  std::size_t contiguous_room() const { return contiguous_room_from(next_); }
   // The same past held_back slots from room() on, filled and not yet put,
   // after a fresh look at what the consumer has taken; none while the ring
   // is closed.
@@ -107,6 +107,8 @@ class BlockRing {
   static constexpr std::uint64_t kHeldAtMost = 8;
 
   std::uint64_t slot_of(std::uint64_t count) const { return count & (slots_ - 1); }
+  // The free slots that lie together from the slot of put on, as last seen.
+  std::size_t contiguous_room_from(std::uint64_t put) const;
   void publish_held() {
     if (next_ != put_.load(std::memory_order_relaxed)) publish(next_);
   }
