@@ -77,21 +77,29 @@ void LineEffects::show_now(std::string_view raw, bool plain) {
   apply(plain ? Kind::kPlainRawLine : Kind::kRawLine, raw);
 }
 
-// A run's effect: the count, the entries, then the bytes from the first
-// line's start to the last one's end, CR LF between them.
-void LineEffects::show_run(const LineRun& run, const char* end) {
-  auto span = static_cast<std::size_t>(end - run.bytes);
+// A run's effect, kept or handed over: the count, the entries, then the
+// bytes from the first line's start to the last one's end, CR LF between
+// them.
+std::size_t LineEffects::run_record_size(const LineRun& run, const char* end) {
+  return sizeof(std::uint16_t) * (1 + run.count) + static_cast<std::size_t>(end - run.bytes);
+}
+
+void LineEffects::write_run_record(char* to, const LineRun& run, const char* end) {
   auto count = static_cast<std::uint16_t>(run.count);
-  std::size_t size = sizeof count + run.count * sizeof count + span;
-  char* to = apart_room(Kind::kRawLines, size);
+  std::memcpy(to, &count, sizeof count);
+  std::memcpy(to + sizeof count, run.entries, run.count * sizeof count);
+  std::memcpy(to + sizeof count + run.count * sizeof count, run.bytes,
+              static_cast<std::size_t>(end - run.bytes));
+}
+
+void LineEffects::show_run(const LineRun& run, const char* end) {
+  char* to = apart_room(Kind::kRawLines, run_record_size(run, end));
   if (to == nullptr) {
     settle();
     glem2::show_raw_lines(screen_, run);
     return;
   }
-  std::memcpy(to, &count, sizeof count);
-  std::memcpy(to + sizeof count, run.entries, run.count * sizeof count);
-  std::memcpy(to + sizeof count + run.count * sizeof count, run.bytes, span);
+  write_run_record(to, run, end);
 }
 
 void LineEffects::show_length_warning() {
@@ -127,32 +135,22 @@ bool LineEffects::shown_apart(const LineRun& lines, const char* end, std::uint64
   return false;
 }
 
-// The record: the count, the entries, then the bytes from the first line's
-// start to the last one's end, CR LF between them.
 void LineEffects::seal_run() {
+  LineRun run{run_begin_, reinterpret_cast<const char*>(run_entries_), run_count_};
+  run_count_ = 0;
   if (shows_now(run_blocks_)) {
-    LineRun run{run_begin_, reinterpret_cast<const char*>(run_entries_), run_count_};
-    run_count_ = 0;
     show_run(run, run_end_);
     return;
   }
-  auto count = static_cast<std::uint16_t>(run_count_);
-  auto span = static_cast<std::size_t>(run_end_ - run_begin_);
-  std::size_t size = sizeof count + run_count_ * sizeof run_entries_[0] + span;
-  char* to = reserve(run_blocks_, Kind::kRawLines, size);
+  char* to = reserve(run_blocks_, Kind::kRawLines, run_record_size(run, run_end_));
   if (to == nullptr) {
     // No room to keep the run: once the writer has come that far, it
     // shows now.
-    LineRun run{run_begin_, reinterpret_cast<const char*>(run_entries_), run_count_};
-    run_count_ = 0;
     catch_up_kept();
     show_run(run, run_end_);
     return;
   }
-  std::memcpy(to, &count, sizeof count);
-  std::memcpy(to + sizeof count, run_entries_, run_count_ * sizeof run_entries_[0]);
-  std::memcpy(to + sizeof count + run_count_ * sizeof run_entries_[0], run_begin_, span);
-  run_count_ = 0;
+  write_run_record(to, run, run_end_);
   if (kept_ - from_ >= kMostBytes) catch_up();
 }
 

@@ -144,6 +144,8 @@ class LineEffects : private AttentionGate {
   // Shows a run of lines that ends at end, now or as the next thing apart
   // from the run.
   void show_run(const LineRun& run, const char* end);
+  static std::size_t run_record_size(const LineRun& run, const char* end);
+  static void write_run_record(char* to, const LineRun& run, const char* end);
   void before_requests() override { settle(); }
   // Hands the effect over to be shown apart from the run: whether it was.
   bool handed_apart(Kind kind, std::string_view raw);
