@@ -17,6 +17,12 @@ template <class Word>
   std::memcpy(to + size - sizeof(Word), &tail, sizeof(Word));
 }
 
+// Asks for bytes another core wrote to be brought near, ahead of their
+// first read.
+inline void prefetch_bytes(const char* bytes, std::size_t size) {
+  for (std::size_t at = 0; at < size; at += 64) __builtin_prefetch(bytes + at);
+}
+
 struct SixteenBytes {
   char bytes[16];
 };

@@ -86,9 +86,10 @@ void BackgroundFiles::note_blocks(int handle, BlockNoter noter, std::size_t note
   found->second.note_size = note_size;
 }
 
-Transfer BackgroundFiles::read_lent(int handle, char* bytes, std::size_t size, Lent& lent) {
-  if (ReadAhead* ahead = read_ahead(handle, size)) return ahead->lend(bytes, lent);
-  return FileSystem::read_lent(handle, bytes, size, lent);
+Transfer BackgroundFiles::read_lent(int handle, char* bytes, std::size_t size,
+                                    std::size_t most_blocks, Lent& lent) {
+  if (ReadAhead* ahead = read_ahead(handle, size)) return ahead->lend(bytes, most_blocks, lent);
+  return FileSystem::read_lent(handle, bytes, size, most_blocks, lent);
 }
 
 WriteBehind* BackgroundFiles::write_behind(int handle, std::size_t size) {

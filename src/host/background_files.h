@@ -39,7 +39,8 @@ class BackgroundFiles : public FileSystem, public LateWriter {
   Cause create(const std::string& path) override { return inner_.create(path); }
   Transfer read(int handle, char* bytes, std::size_t size) override;
   void note_blocks(int handle, BlockNoter noter, std::size_t note_size) override;
-  Transfer read_lent(int handle, char* bytes, std::size_t size, Lent& lent) override;
+  Transfer read_lent(int handle, char* bytes, std::size_t size, std::size_t most_blocks,
+                     Lent& lent) override;
   Transfer write(int handle, const char* bytes, std::size_t size) override {
     return inner_.write(handle, bytes, size);
   }

@@ -83,9 +83,13 @@ class BlockRing {
   // The blocks known to wait from the front on, without a look at the
   // producer's count: what the last wait saw.
   std::uint64_t seen_waiting() const { return seen_put_ - taken_.load(std::memory_order_relaxed); }
-  // The bytes of the slot ahead of the front by ahead.
+  // The bytes of the slot ahead of the front by ahead, and its block: one
+  // of those known to wait.
   const char* bytes_ahead(std::uint64_t ahead) const {
     return slot_bytes(taken_.load(std::memory_order_relaxed) + ahead);
+  }
+  Block block_ahead(std::uint64_t ahead) const {
+    return blocks_[slot_of(taken_.load(std::memory_order_relaxed) + ahead)];
   }
   // The blocks from the front on that lie one after the other, every one
   // full but the last, so that their bytes go out in one transfer from

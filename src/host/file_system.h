@@ -104,18 +104,33 @@ class FileSystem {
     (void)noter;
     (void)note_size;
   }
-  // Where a block read lies: in the bytes given, or where the host holds it
-  // until the next read of the handle; and its note, of noted bytes (none
-  // for 0), where it has one.
+  // Where the blocks read lie: in the bytes given, or where the host holds
+  // them until the next read of the handle; and each one's note, where it
+  // has one.
   struct Lent {
     const char* bytes = nullptr;
-    const char* note = nullptr;
-    std::size_t noted = 0;
+    // The blocks lent, one after the other, every one full but the last.
+    std::size_t blocks = 1;
+    // The first block's note, and where each later one lies from it.
+    const char* notes = nullptr;
+    std::size_t note_stride = 0;
+    // Each block's note size, 0 for none; none for no notes at all.
+    const std::size_t* noted = nullptr;
+
+    // The note of a lent block, of size bytes; none where it has none.
+    const char* note_of(std::size_t block, std::size_t& size) const {
+      size = noted == nullptr ? 0 : noted[block];
+      return size == 0 ? nullptr : notes + block * note_stride;
+    }
   };
   // read, but the host may lend the block where it already lies instead of
-  // copying it to bytes.
-  virtual Transfer read_lent(int handle, char* bytes, std::size_t size, Lent& lent) {
-    lent = Lent{bytes, nullptr, 0};
+  // copying it to bytes, and with it up to most_blocks - 1 blocks that
+  // follow it, as the reads after it would give them: none that brings
+  // the end or a failure.
+  virtual Transfer read_lent(int handle, char* bytes, std::size_t size, std::size_t most_blocks,
+                             Lent& lent) {
+    (void)most_blocks;
+    lent = Lent{bytes};
     return read(handle, bytes, size);
   }
   virtual Transfer write(int handle, const char* bytes, std::size_t size) = 0;

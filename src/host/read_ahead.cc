@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/byte_copy.h"
 #include "host/thread_signals.h"
 
 namespace glem2::host {
@@ -113,36 +114,54 @@ ReadAhead::Block ReadAhead::take_next(char* bytes) {
   return block;
 }
 
-ReadAhead::Block ReadAhead::lend(char* bytes, FileSystem::Lent& lent) {
+ReadAhead::Block ReadAhead::lend(char* bytes, std::size_t most_blocks, FileSystem::Lent& lent) {
   give_back();
-  lent = FileSystem::Lent{bytes, nullptr, 0};
+  lent = FileSystem::Lent{bytes};
   if (exhausted_) return reader_(bytes, ring_.block_size());
   ring_.wait_for_block();
   Block block = ring_.front();
   lent.bytes = ring_.front_bytes();
   if (block.count == 0 || block.cause != Cause::kNone) {
     exhausted_ = true;
-  } else if (noter_) {
-    std::uint64_t taken = ring_.taken();
-    lent.noted = noted_[taken & (ring_.slots() - 1)];
-    if (lent.noted != 0) lent.note = note_of(taken);
+    lending_ = 1;
+    return block;
   }
-  lending_ = true;
+  lending_ = lendable_run(most_blocks, block.count);
+  lent.blocks = lending_;
+  if (noter_) {
+    std::uint64_t taken = ring_.taken();
+    lent.notes = note_of(taken);
+    lent.note_stride = note_size_;
+    lent.noted = &noted_[taken & (ring_.slots() - 1)];
+  }
   fetch_next();
   return block;
+}
+
+std::size_t ReadAhead::lendable_run(std::size_t most, std::size_t& bytes) const {
+  const std::size_t size = ring_.block_size();
+  std::uint64_t slot = ring_.taken() & (ring_.slots() - 1);
+  std::size_t most_here = static_cast<std::size_t>(
+      std::min<std::uint64_t>({most, ring_.seen_waiting(), ring_.slots() - slot}));
+  std::size_t run = 1;
+  bytes = ring_.front().count;
+  while (run < most_here && bytes == run * size) {
+    Block next = ring_.block_ahead(run);
+    if (next.count == 0 || next.cause != Cause::kNone) break;
+    bytes += next.count;
+    ++run;
+  }
+  return run;
 }
 
 // The next block and its note come from the reading thread's cache: they
 // are asked for while the run works on this one.
 void ReadAhead::fetch_next() {
-  if (ring_.seen_waiting() < 2) return;
-  const char* bytes = ring_.bytes_ahead(1);
-  for (std::size_t at = 0; at < ring_.block_size(); at += 64) __builtin_prefetch(bytes + at);
+  if (ring_.seen_waiting() <= lending_) return;
+  prefetch_bytes(ring_.bytes_ahead(lending_), ring_.block_size());
   if (!noter_) return;
-  std::uint64_t next = ring_.taken() + 1;
-  const char* note = note_of(next);
-  std::size_t size = noted_[next & (ring_.slots() - 1)];
-  for (std::size_t at = 0; at < size; at += 64) __builtin_prefetch(note + at);
+  std::uint64_t next = ring_.taken() + lending_;
+  prefetch_bytes(note_of(next), noted_[next & (ring_.slots() - 1)]);
 }
 
 }  // namespace glem2::host

@@ -45,10 +45,11 @@ class ReadAhead {
     return take_next(bytes);
   }
   // The next block where the ring holds it, with its note where it has
-  // one, both lent until the next call; bytes (room for block_size()) take
-  // the blocks read straight from the file once the last one read ahead is
-  // taken.
-  Block lend(char* bytes, FileSystem::Lent& lent);
+  // one, both lent until the next call, and with it up to most_blocks - 1
+  // blocks read after it that lie beside it in the ring and bring neither
+  // the end nor a failure; bytes (room for block_size()) take the blocks
+  // read straight from the file once the last one read ahead is taken.
+  Block lend(char* bytes, std::size_t most_blocks, FileSystem::Lent& lent);
 
  private:
   static constexpr std::size_t kBlocksAPart = 16;
@@ -56,11 +57,13 @@ class ReadAhead {
   void produce();
   Block take_next(char* bytes);
   void fetch_next();
-  // The slot lent last goes back to the reading thread.
+  // The slots lent last go back to the reading thread.
   void give_back() {
-    if (lending_) ring_.take();
-    lending_ = false;
+    if (lending_ != 0) ring_.take(lending_);
+    lending_ = 0;
   }
+  // The good blocks, at most most, that lie together from the front on.
+  std::size_t lendable_run(std::size_t most, std::size_t& bytes) const;
   void produce_with_crew();
   void note_blocks(std::uint64_t base, const char* bytes, std::size_t count, std::size_t first,
                    std::size_t end);
@@ -76,8 +79,8 @@ class ReadAhead {
   // published. A slot's pages are taken when its first note is written.
   std::unique_ptr<char[]> notes_;
   std::vector<std::size_t> noted_;
-  bool exhausted_ = false;  // the run has taken the last block read ahead
-  bool lending_ = false;    // the front slot is lent to the run
+  bool exhausted_ = false;   // the run has taken the last block read ahead
+  std::size_t lending_ = 0;  // the slots from the front on lent to the run
   std::unique_ptr<WorkCrew> crew_;
   std::thread thread_;
 };

@@ -117,9 +117,10 @@ std::uint64_t sum_of(const char* bytes, std::size_t size) {
 
 // Each block comes with the note made of it on the reading thread, whatever
 // the sizes of the reads and the speeds of the two sides, with helpers or
-// without; a block noted with nothing comes with no note; a block lent
-// stays as it was until the next one is asked for; a failed read comes
-// after every block read before it.
+// without, lent alone or with the blocks after it; a block noted with
+// nothing comes with no note; the blocks lent stay as they were until the
+// next ones are asked for; a failed read comes after every block read
+// before it.
 TEST(ReadAheadNotes, StressEachBlockComesWithItsOwnNote) {
   std::mt19937 random(11);
   for (int round = 0; round < 40; ++round) {
@@ -150,22 +151,32 @@ TEST(ReadAheadNotes, StressEachBlockComesWithItsOwnNote) {
     char block[512];
     for (;;) {
       FileSystem::Lent lent;
-      ReadAhead::Block got = ahead.lend(block, lent);
+      const std::size_t most = 1 + random() % 40;
+      ReadAhead::Block got = ahead.lend(block, most, lent);
+      std::size_t size;
       if (got.cause != Cause::kNone || got.count == 0) {
         EXPECT_EQ(got.cause, fails ? Cause::kMediumError : Cause::kNone);
         EXPECT_EQ(got.count, 0u);
-        EXPECT_EQ(lent.noted, 0u);
+        EXPECT_EQ(lent.note_of(0, size), nullptr);
         break;
       }
+      ASSERT_LE(lent.blocks, most);
+      ASSERT_GT(got.count, (lent.blocks - 1) * 512);
+      ASSERT_LE(got.count, lent.blocks * 512);
       std::uint64_t lent_sum = sum_of(lent.bytes, got.count);
       read.append(lent.bytes, got.count);
-      if (static_cast<unsigned char>(lent.bytes[0]) % 5 == 0) {
-        EXPECT_EQ(lent.noted, 0u);
-      } else {
-        ASSERT_EQ(lent.noted, sizeof(std::uint64_t));
+      for (std::size_t b = 0; b < lent.blocks; ++b) {
+        const char* bytes = lent.bytes + b * 512;
+        const char* note = lent.note_of(b, size);
+        if (static_cast<unsigned char>(bytes[0]) % 5 == 0) {
+          EXPECT_EQ(note, nullptr);
+          continue;
+        }
+        ASSERT_EQ(size, sizeof(std::uint64_t));
         std::uint64_t sum;
-        std::memcpy(&sum, lent.note, sizeof sum);
-        ASSERT_EQ(sum, lent_sum) << "round " << round << " at " << read.size();
+        std::memcpy(&sum, note, sizeof sum);
+        ASSERT_EQ(sum, sum_of(bytes, std::min<std::size_t>(512, got.count - b * 512)))
+            << "round " << round << " at " << read.size();
       }
       // The reading thread goes on meanwhile; what is lent stays as it is.
       if (random() % 16 == 0) std::this_thread::yield();

@@ -71,21 +71,33 @@ void convert_written_lines(RunContext& run, LineEffects& effects, WholeLines& li
   }
 }
 
-// The lines that lie whole in the input's block go one after the other,
-// without a scan of their own, and what they show is kept by the run.
-void convert_whole_lines(RunContext& run, LineEffects& effects, std::size_t first_over) {
+// The lines that lie whole in an input block go one after the other,
+// without a scan of their own.
+void convert_block_lines(RunContext& run, LineEffects& effects, std::size_t first_over) {
   WholeLines lines = run.reader.whole_lines(kInputFile);
   WholeLines::Line line;
   for (;;) {
     // A line that does not go into the output's block with the others
     // takes the steps of its own, and hands the block over.
     if (run.state.spaces_known) convert_written_lines(run, effects, lines, first_over);
-    if (!lines.next(line)) break;
+    if (!lines.next(line)) return;
     run.reader.took_whole_line(kInputFile, line);
     run.state.raw_line = line.raw;
     convert_line<true>(run, effects, line, first_over);
   }
-  // The block's bytes are read over next.
+}
+
+// The lines that lie whole in the blocks read, those across a block's end
+// among them, go as lines of one block: what they show is kept by the run
+// until the blocks are read over.
+void convert_whole_lines(RunContext& run, LineEffects& effects, std::size_t first_over) {
+  WholeLines::Line line;
+  for (;;) {
+    convert_block_lines(run, effects, first_over);
+    if (!run.reader.take_lent_line(kInputFile, line)) break;
+    run.state.raw_line = line.raw;
+    convert_line<true>(run, effects, line, first_over);
+  }
   effects.seal();
 }
 

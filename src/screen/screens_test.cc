@@ -43,7 +43,9 @@ class ScreensTest : public testing::Test {
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
   static std::string at(int column, std::string_view text) {
-    return std::string(static_cast<std::size_t>(column - 1), ' ') + std::string(text);
+    std::string line(static_cast<std::size_t>(column - 1), ' ');
+    line.append(text);
+    return line;
   }
   void show_work(std::string_view in = "IN.TXT", std::string_view out = "OUT.TXT") {
     screen.clear();

@@ -13,7 +13,7 @@ host::Transfer FileIo::read_block(OpenFile& file) {
       if (key) {
         file.buffer[0] = *key;
         file.data = file.buffer.data();
-        file.notes = nullptr;
+        file.lent = host::FileSystem::Lent{file.data};
         return {1, host::Cause::kNone};
       }
     } else {
@@ -28,12 +28,9 @@ host::Transfer FileIo::read_block(OpenFile& file) {
 }
 
 host::Transfer FileIo::read_from_host(OpenFile& file) {
-  host::FileSystem::Lent lent;
-  host::Transfer got = fs_.read_lent(file.handle, file.buffer.data(), file.buffer.size(), lent);
-  file.data = lent.bytes;
-  file.notes = file.noting && lent.noted != 0
-                   ? reinterpret_cast<const WholeLines::Notes*>(lent.note)
-                   : nullptr;
+  host::Transfer got = fs_.read_lent(file.handle, file.buffer.data(), file.buffer.size(),
+                                     kBlocksLentAtMost, file.lent);
+  file.data = file.lent.bytes;
   return got;
 }
 

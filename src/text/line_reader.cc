@@ -3,9 +3,11 @@
 #include <cstring>
 #include <new>
 
+#include "base/byte_copy.h"
 #include "base/byte_scan.h"
 #include "base/checkpoint.h"
 #include "base/run_error.h"
+#include "text/clean_line.h"
 #include "text/host_errors.h"
 
 namespace glem2 {
@@ -147,6 +149,15 @@ bool LineReader::take_whole_line(OpenFile& file, std::string_view& line) {
   return true;
 }
 
+bool LineReader::take_lent_line(int number, WholeLines::Line& line) {
+  OpenFile& file = steps_.table().get(number);
+  if (file.mode != FileMode::kReading || !take_whole_line(file, line.raw)) return false;
+  line.clean = strip_trailing_spaces(strip_leading_spaces(line.raw));
+  line.plain = last_line_plain_;
+  line.only_tabs = false;
+  return true;
+}
+
 WholeLines LineReader::whole_lines(int number) {
   OpenFile& file = steps_.table().get(number);
   if (file.mode != FileMode::kReading || file.end_of_data || file.char_device || !file.is_disk()) {
@@ -154,10 +165,19 @@ WholeLines LineReader::whole_lines(int number) {
   }
   // No line of a block comes near the longest a line may be.
   static_assert(kBlockSize < kLongestText);
-  if (file.notes != nullptr) {
-    const WholeLines::Notes& notes = *file.notes;
-    if (file.index == 0 || (notes.count != 0 && file.index == notes.entries[0].stop + 2u)) {
-      return WholeLines(file.data, file.fill, file.index, notes);
+  // The blocks of a read lie one after the other, each with its notes;
+  // the next block's come near while the run works on this one's.
+  std::size_t block = file.index / kBlockSize;
+  if (block + 1 < file.lent.blocks) {
+    std::size_t size;
+    if (const char* next = file.lent.note_of(block + 1, size)) prefetch_bytes(next, size);
+    prefetch_bytes(file.data + (block + 1) * kBlockSize, kBlockSize);
+  }
+  if (const WholeLines::Notes* notes = file.notes_of(block)) {
+    std::size_t start = block * kBlockSize;
+    std::size_t at = file.index - start;
+    if (at == 0 || (notes->count != 0 && at == notes->entries[0].stop + 2u)) {
+      return WholeLines(file.data + start, file.fill - start, at, *notes);
     }
   }
   return WholeLines(file.data + file.index, file.data + file.fill);

@@ -36,6 +36,12 @@ class LineReader {
   // for a pass over many at once; none where the file is not a plain disk
   // file. The view holds until the next read of the file.
   WholeLines whole_lines(int number);
+  // The next line where it lies whole, up to its CR LF, in the blocks
+  // read: as read_line would give it, cleaned, without a read; false where
+  // it does not, or the file is not a plain disk file. The view holds until
+  // the next read of the file, and a line goes on after it as after a line
+  // whole_lines gave.
+  bool take_lent_line(int number, WholeLines::Line& line);
   // Where the host reads the file ahead, its blocks' whole lines are found
   // on the way, and written with a margin of spaces unless that is
   // WholeLines::Notes::kNoMargin; whole_lines gives them as found. Must

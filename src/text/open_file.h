@@ -46,10 +46,18 @@ struct OpenFile {
   // Whether the blocks of this file may be written behind the run, once
   // its first block has asked.
   enum class Late : std::uint8_t { kUnasked, kYes, kNo } late = Late::kUnasked;
-  // Whether the blocks are noted as they are read ahead, and the notes of
-  // the block read, where the host lent them with it.
+  // Whether the blocks are noted as they are read ahead, and the blocks
+  // read, with their notes where the host lent them with them.
   bool noting = false;
-  const WholeLines::Notes* notes = nullptr;
+  host::FileSystem::Lent lent;
+
+  // The notes of the block read that lies blocks on from data; none where
+  // it has none.
+  const WholeLines::Notes* notes_of(std::size_t block) const {
+    if (!noting || block >= lent.blocks) return nullptr;
+    std::size_t size;
+    return reinterpret_cast<const WholeLines::Notes*>(lent.note_of(block, size));
+  }
 
   bool is_disk() const { return kind == FileKind::kDisk; }
   // A disk file of the host that is not a character device: its bytes go
