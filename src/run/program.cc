@@ -52,8 +52,9 @@ template <bool kWhole>
 // Lines found ahead with their margin go into the output's block many at
 // a time, while they fit it: no block is handed over among them, so that
 // nothing the screen shows can change between them, and each is shown as
-// before its write. The file is followed, and a request acted on, after
-// each group.
+// before its write. The line across the block's end goes alone, shown
+// before its write hands the block over. The file is followed, and a
+// request acted on, after each group.
 void convert_written_lines(RunContext& run, LineEffects& effects, WholeLines& lines,
                            std::size_t first_over) {
   RunState& st = run.state;
@@ -62,11 +63,17 @@ void convert_written_lines(RunContext& run, LineEffects& effects, WholeLines& li
   for (;;) {
     file_checkpoint(effects);
     WholeLines::Written written = lines.noted_written(out.spaces(), out.room(), over);
+    const bool across = written.lines == 0 && out.takes_lines_across();
+    if (across) written = lines.noted_line(out.spaces(), over);
     if (written.lines == 0) return;
     WholeLines::Taken taken = lines.take_noted_run(written.lines);
     run.reader.took_whole_lines(kInputFile, taken.end, taken.last_plain);
     effects.show_whole_lines(taken.run, taken.end);
-    out.put_lines(written.bytes);
+    if (across) {
+      out.put_across(written.bytes);
+    } else {
+      out.put_lines(written.bytes);
+    }
     effects.follow();
   }
 }

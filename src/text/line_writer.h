@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/byte_copy.h"
+#include "base/run_error.h"
 #include "host/late_writer.h"
 #include "text/devices.h"
 #include "text/file_io.h"
@@ -53,10 +54,10 @@ class LineWriter {
   }
   // Whole margin lines straight into the block of one file while they fit
   // it, where no block write can fall inside; NUL takes any without a look,
-  // and any other file none.
+  // and any other file none. A line across the block's end goes in alone.
   class MarginLines {
    public:
-    MarginLines(LineWriter& writer, int number, int count) {
+    MarginLines(LineWriter& writer, int number, int count) : writer_(writer), number_(number) {
       OpenFile* file = writer.steps_.table().find(number);
       if (file == nullptr || file->mode != FileMode::kWriting) return;
       discards_ = file->discards;
@@ -82,8 +83,23 @@ class LineWriter {
       std::memcpy(file_->buffer.data() + file_->fill, bytes.data(), bytes.size());
       file_->fill += bytes.size();
     }
+    // Whether a line that does not fit the room may go in by put_across.
+    bool takes_lines_across() const {
+      return file_ != nullptr && !discards_ && file_->width >= kDiskWidth;
+    }
+    // One line written with the margin, more than room() bytes: the same
+    // bytes and errors as write_margin_line, the block written where that
+    // would write it.
+    void put_across(std::string_view bytes) try {
+      writer_.put(number_, *file_, bytes);
+    } catch (RunError& e) {
+      e.concern(number_);
+      throw;
+    }
 
    private:
+    LineWriter& writer_;
+    int number_;
     OpenFile* file_ = nullptr;
     std::size_t spaces_ = 0;
     bool discards_ = false;

@@ -43,6 +43,21 @@ WholeLines::Written WholeLines::noted_written(std::optional<std::size_t> spaces,
   return written;
 }
 
+WholeLines::Written WholeLines::noted_line(std::optional<std::size_t> spaces,
+                                           std::size_t over) const {
+  Written written;
+  if (notes_ == nullptr || notes_->spaces == Notes::kNoMargin || spaces != notes_->spaces ||
+      noted_ == notes_->count) {
+    return written;
+  }
+  const Notes::Entry& entry = notes_->entries[noted_];
+  if (static_cast<std::size_t>(entry.last_end - entry.first) >= over) return written;
+  std::size_t begin = noted_ == 0 ? 0 : notes_->entries[noted_ - 1].out_end;
+  written.lines = 1;
+  written.bytes = std::string_view(notes_->out + begin, entry.out_end - begin);
+  return written;
+}
+
 // The written lines end further on from line to line: the first to end
 // past the room is found by halves.
 std::size_t WholeLines::first_over_room(std::size_t room_end) const {

@@ -65,6 +65,9 @@ class WholeLines {
   };
   Written noted_written(std::optional<std::size_t> spaces, std::size_t room,
                         std::size_t over) const;
+  // The next noted line alone, whatever room it takes, where noted_written
+  // would give it.
+  Written noted_line(std::optional<std::size_t> spaces, std::size_t over) const;
   // The next count noted lines (one at least) at once, as a run of lines
   // to be shown, with where the last one's raw line ends and whether it is
   // plain.
