@@ -16,17 +16,18 @@ void BlockRing::wake() {
   changed_.notify_all();
 }
 
-bool BlockRing::wait_for_room() {
-  std::uint64_t put = next_;
+bool BlockRing::wait_for_room_after(std::size_t held_back) {
+  std::uint64_t put = next_ + held_back;
   if (put - seen_taken_ < slots_) return !closed_.load(std::memory_order_relaxed);
   seen_taken_ = taken_.load();
   if (put - seen_taken_ < slots_) return !closed_.load();
   // A full ring: the consumer must see every block to make room.
   publish_held();
+  const std::uint64_t in_use = std::max<std::uint64_t>(slots_ / 2, held_back);
   std::unique_lock<std::mutex> lock(mutex_);
-  wake_producer_at_.store(put - slots_ / 2);
+  wake_producer_at_.store(put - in_use);
   producer_waiting_.store(true);
-  changed_.wait(lock, [&] { return closed_.load() || put - taken_.load() <= slots_ / 2; });
+  changed_.wait(lock, [&] { return closed_.load() || put - taken_.load() <= in_use; });
   producer_waiting_.store(false);
   seen_taken_ = taken_.load();
   return !closed_.load();

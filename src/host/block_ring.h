@@ -40,7 +40,11 @@ class BlockRing {
 
   // The producer's side. Waits for a free slot, sleeping when the ring is
   // full until half of it is free; false once the ring is closed.
-  bool wait_for_room();
+  bool wait_for_room() { return wait_for_room_after(0); }
+  // The same for the slot past held_back slots from room() on, filled and
+  // not yet put (fewer than the ring holds): a full ring is waited on until
+  // half of it, or all but those, is free.
+  bool wait_for_room_after(std::size_t held_back);
   // The free slot's bytes, then its block published.
   char* room() { return slot_bytes(next_); }
   void put(Block block);

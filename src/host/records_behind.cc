@@ -5,11 +5,12 @@
 namespace glem2::host {
 namespace {
 
-// 512 KiB: room for what the run shows at once when the writer has come on
-// by half its ring. The thread wakes once an eighth of it waits, or when
-// the run waits for it.
-constexpr std::uint64_t kSlots = 128;
-constexpr std::uint64_t kWakeAt = kSlots / 8;
+// 1 MiB: room for what the run holds back while the writer is a full ring
+// behind, and for what it has handed over meanwhile. The thread wakes once
+// sixteen records wait, or when the run waits for it.
+constexpr std::uint64_t kSlots = 256;
+constexpr std::uint64_t kWakeAt = 16;
+static_assert(RecordsBehind::kMostHeld < kSlots);
 
 }  // namespace
 

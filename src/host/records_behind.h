@@ -32,7 +32,19 @@ class RecordsBehind {
     ring_.wait_for_room();
     return ring_.room();
   }
-  // Hands over the record of size bytes written to room().
+  // Room for the record after held ones written ahead and not yet handed
+  // over, kMostBytes long; held must stay below kMostHeld. Waits while
+  // every other slot is taken.
+  char* room_after(std::size_t held) {
+    ring_.wait_for_room_after(held);
+    return ring_.room_after(held);
+  }
+  // The bytes of a record written ahead, held places on from room().
+  char* held_bytes(std::size_t held) { return ring_.room_after(held); }
+  // The most records that may be written ahead at once.
+  static constexpr std::size_t kMostHeld = 192;
+  // Hands over the record of size bytes written to room(), the first one
+  // held.
   void hand_over(std::size_t size) { ring_.put_held(Transfer{size, Cause::kNone}); }
   // Waits until every record handed over has been acted on.
   void settle();

@@ -6,13 +6,15 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace glem2::host {
 namespace {
 
 // Every record is acted on once, whole and in its order, whatever the
-// sizes and the pace of either side; once settle returns, all that was
-// handed over has been done and is seen by the side that waited.
+// sizes and the pace of either side, records written ahead of those handed
+// over among them; once settle returns, all that was handed over has been
+// done and is seen by the side that waited.
 TEST(RecordsBehindTest, StressEveryRecordInOrderAndDoneAtSettle) {
   std::mt19937 random(3);
   std::string done;
@@ -29,6 +31,19 @@ TEST(RecordsBehindTest, StressEveryRecordInOrderAndDoneAtSettle) {
       std::string bytes(size, '\0');
       for (char& c : bytes) c = static_cast<char>('a' + random() % 26);
       if (size != 0) bytes[0] = static_cast<char>('A' + record % 26);
+      if (random() % 200 == 0) {
+        // Records written ahead and handed over later, in their order.
+        std::size_t ahead = 1 + random() % (RecordsBehind::kMostHeld - 1);
+        std::vector<std::string> held(ahead);
+        for (std::size_t i = 0; i < ahead; ++i) {
+          held[i] = std::string(1 + random() % 64, static_cast<char>('a' + i % 26));
+          std::memcpy(behind.room_after(i), held[i].data(), held[i].size());
+        }
+        for (const std::string& each : held) {
+          behind.hand_over(each.size());
+          handed += each;
+        }
+      }
       char* room = behind.room();
       if (size != 0) std::memcpy(room, bytes.data(), size);
       behind.hand_over(size);

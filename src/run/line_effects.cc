@@ -15,7 +15,8 @@ namespace glem2 {
 LineEffects::~LineEffects() {
   if (!apart_) return;
   set_attention_gate(nullptr);
-  hand_over_open();
+  // What is known written may still be printed; nothing is echoed apart.
+  if (!screen_.echo_on()) held_->release_through(written_bound(), false);
   apart_.reset();
 }
 
@@ -24,53 +25,75 @@ void LineEffects::show_apart() {
   apart_ = host::made_or_none<host::RecordsBehind>(
       [this](const char* bytes, std::size_t size) { apply_packed(bytes, size); });
   // Without it, the run shows its lines itself.
-  if (apart_) set_attention_gate(this);
+  if (!apart_) return;
+  held_ = std::make_unique<HeldRecords>(
+      *apart_, [this](const char* bytes, std::size_t size) { apply_packed_here(bytes, size); });
+  set_attention_gate(this);
 }
 
 // The effects handed over lie one after the other in the record, each a
 // header and its raw line or run, as they are kept.
 void LineEffects::apply_packed(const char* bytes, std::size_t size) {
   try {
-    for (std::size_t at = 0; at < size;) {
-      Header header;
-      std::memcpy(&header, bytes + at, sizeof header);
-      apply_here(header.kind, std::string_view(bytes + at + sizeof header, header.length));
-      at += sizeof header + header.length;
-    }
+    apply_packed_here(bytes, size);
   } catch (...) {
     if (!apart_failure_) apart_failure_ = std::current_exception();
   }
 }
 
+void LineEffects::apply_packed_here(const char* bytes, std::size_t size) {
+  for (std::size_t at = 0; at < size;) {
+    Header header;
+    std::memcpy(&header, bytes + at, sizeof header);
+    apply_here(header.kind, std::string_view(bytes + at + sizeof header, header.length));
+    at += sizeof header + header.length;
+  }
+}
+
 void LineEffects::settle() {
   if (!apart_) return;
-  hand_over_open();
+  release_held(written_bound());
   apart_->settle();
   if (apart_failure_) std::rethrow_exception(std::exchange(apart_failure_, nullptr));
 }
 
-void LineEffects::hand_over_open() {
-  if (open_ == nullptr) return;
-  apart_->hand_over(open_size_);
-  open_ = nullptr;
+// While an echo is on, the run shows the held records itself, once what
+// went before them is printed; a break that rises meanwhile leaves the rest
+// unshown.
+void LineEffects::release_held(std::uint64_t blocks, std::optional<std::uint64_t> failed) {
+  if (!holding()) return;
+  if (!screen_.echo_on()) {
+    failed ? held_->release_before_failure(*failed, false) : held_->release_through(blocks, false);
+    return;
+  }
+  apart_->settle();
+  cut_short_ = true;
+  failed ? held_->release_before_failure(*failed, true) : held_->release_through(blocks, true);
+  cut_short_ = false;
 }
 
-char* LineEffects::apart_room(Kind kind, std::size_t size) {
+bool LineEffects::goes_apart(Kind kind, std::size_t size) const {
+  return apart_ && kind != Kind::kLengthWarning &&
+         sizeof(Header) + size <= host::RecordsBehind::kMostBytes && !screen_.echo_on();
+}
+
+char* LineEffects::apart_room(Kind kind, std::size_t size, std::uint64_t blocks) {
+  if (!goes_apart(kind, size)) return nullptr;
   std::size_t need = sizeof(Header) + size;
-  if (!apart_ || kind == Kind::kLengthWarning || need > host::RecordsBehind::kMostBytes ||
-      screen_.echo_on()) {
-    return nullptr;
+  char* to = held_->room(blocks, need);
+  if (to == nullptr) {
+    // As many records held as may be: those known written go, or else the
+    // writer is waited for.
+    release_held(written_bound());
+    to = held_->room(blocks, need);
   }
-  if (open_ != nullptr && open_size_ + need > host::RecordsBehind::kMostBytes) hand_over_open();
-  if (open_ == nullptr) {
-    open_ = apart_->room();
-    open_size_ = 0;
+  if (to == nullptr) {
+    catch_up();
+    to = held_->room(blocks, need);
   }
   Header header{static_cast<std::uint32_t>(size), kind};
-  std::memcpy(open_ + open_size_, &header, sizeof header);
-  char* at = open_ + open_size_ + sizeof header;
-  open_size_ += need;
-  return at;
+  std::memcpy(to, &header, sizeof header);
+  return to + sizeof header;
 }
 
 void LineEffects::show_now(std::string_view raw, bool plain) {
@@ -92,8 +115,8 @@ void LineEffects::write_run_record(char* to, const LineRun& run, const char* end
               static_cast<std::size_t>(end - run.bytes));
 }
 
-void LineEffects::show_run(const LineRun& run, const char* end) {
-  char* to = apart_room(Kind::kRawLines, run_record_size(run, end));
+void LineEffects::show_run(const LineRun& run, const char* end, std::uint64_t blocks) {
+  char* to = apart_room(Kind::kRawLines, run_record_size(run, end), blocks);
   if (to == nullptr) {
     settle();
     glem2::show_raw_lines(screen_, run);
@@ -127,7 +150,7 @@ void LineEffects::start_run(std::string_view raw, Codes codes, std::uint64_t blo
 bool LineEffects::shown_apart(const LineRun& lines, const char* end, std::uint64_t blocks) {
   seal();
   if (!defer_runs_ && shows_now(blocks)) {
-    show_run(lines, end);
+    show_run(lines, end, blocks);
     return true;
   }
   run_begin_ = lines.bytes;
@@ -135,19 +158,28 @@ bool LineEffects::shown_apart(const LineRun& lines, const char* end, std::uint64
   return false;
 }
 
+// Effects that go apart are held among the records to be printed while the
+// run keeps none itself; the others, and all once the run keeps one, are
+// kept by the run, to show after whatever is held.
 void LineEffects::seal_run() {
   LineRun run{run_begin_, reinterpret_cast<const char*>(run_entries_), run_count_};
   run_count_ = 0;
-  if (shows_now(run_blocks_)) {
-    show_run(run, run_end_);
+  const std::size_t size = run_record_size(run, run_end_);
+  if (kept_ == 0 && goes_apart(Kind::kRawLines, size)) {
+    write_run_record(apart_room(Kind::kRawLines, size, run_blocks_), run, run_end_);
     return;
   }
-  char* to = reserve(run_blocks_, Kind::kRawLines, run_record_size(run, run_end_));
+  release_held(written_bound());
+  if (shows_now(run_blocks_)) {
+    show_run(run, run_end_, run_blocks_);
+    return;
+  }
+  char* to = reserve(run_blocks_, Kind::kRawLines, size);
   if (to == nullptr) {
     // No room to keep the run: once the writer has come that far, it
     // shows now.
     catch_up_kept();
-    show_run(run, run_end_);
+    show_run(run, run_end_, run_blocks_);
     return;
   }
   write_run_record(to, run, run_end_);
@@ -155,7 +187,20 @@ void LineEffects::seal_run() {
 }
 
 void LineEffects::keep(Kind kind, std::string_view raw) {
-  char* to = reserve(writer_.late().handed(), kind, raw.size());
+  const std::uint64_t blocks = writer_.late().handed();
+  if (kept_ == 0 && goes_apart(kind, raw.size())) {
+    copy_bytes(apart_room(kind, raw.size(), blocks), raw.data(), raw.size());
+    return;
+  }
+  // What is held and known written goes first: the effect may show now.
+  if (holding()) {
+    release_held(written_bound());
+    if (shows_now(blocks)) {
+      apply(kind, raw);
+      return;
+    }
+  }
+  char* to = reserve(blocks, kind, raw.size());
   if (to == nullptr) {
     catch_up_kept();
     apply(kind, raw);
@@ -188,17 +233,15 @@ char* LineEffects::reserve(std::uint64_t blocks, Kind kind, std::size_t size) tr
   return nullptr;
 }
 
+// What shows now goes apart before anything held, or with what was kept
+// and now shows: it is held with the first blocks.
 void LineEffects::apply(Kind kind, std::string_view raw) {
-  if (handed_apart(kind, raw)) return;
+  if (char* to = apart_room(kind, raw.size(), 0)) {
+    std::memcpy(to, raw.data(), raw.size());
+    return;
+  }
   settle();
   apply_here(kind, raw);
-}
-
-bool LineEffects::handed_apart(Kind kind, std::string_view raw) {
-  char* to = apart_room(kind, raw.size());
-  if (to == nullptr) return false;
-  std::memcpy(to, raw.data(), raw.size());
-  return true;
 }
 
 void LineEffects::apply_here(Kind kind, std::string_view raw) {
@@ -274,13 +317,16 @@ void LineEffects::follow_slow() {
   seal();
   if (std::optional<std::uint64_t> failed = writer_.late().take_failure()) {
     // What came after the block never happened: the run stops at its write.
+    release_held(*failed, failed);
     apply_through(*failed);
     forget_kept();
     applied_ = 0;
     return;
   }
   applied_ = writer_.late().written();
-  apply_through(writer_.late().writing_behind() ? applied_ : UINT64_MAX);
+  // What the run kept came after all that is held.
+  release_held(written_bound());
+  if (!holding()) apply_through(written_bound());
 }
 
 void LineEffects::catch_up() {
@@ -296,7 +342,7 @@ void LineEffects::catch_up_kept() {
     settle();
     throw;
   }
-  follow();
+  follow_slow();
   settle();
 }
 

@@ -4,11 +4,13 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "base/checkpoint.h"
 #include "host/records_behind.h"
+#include "run/held_records.h"
 #include "screen/text_screen.h"
 #include "text/line_writer.h"
 
@@ -98,8 +100,10 @@ class LineEffects : private AttentionGate {
   // came before it, and the rest never. A run of whole lines still open
   // waits for its seal.
   void follow() {
+    const bool waiting = kept_ != 0 || holding();
     if ((kept_ != 0 && writer_.late().written() != applied_) || writer_.late().failure_waits() ||
-        (kept_ != 0 && !writer_.late().writing_behind())) {
+        (waiting && !writer_.late().writing_behind()) ||
+        (held_ && held_->full_one_ready(writer_.late().written()))) {
       follow_slow();
     }
   }
@@ -135,27 +139,37 @@ class LineEffects : private AttentionGate {
   // Whether an effect of the group of blocks may show now: nothing kept
   // waits before it, and the blocks are written.
   bool shows_now(std::uint64_t blocks) const {
-    return kept_ == 0 && blocks <= writer_.late().written();
+    return kept_ == 0 && !holding() && blocks <= writer_.late().written();
+  }
+  bool holding() const { return held_ && held_->holding(); }
+  // The blocks the writer is known to have come to; every one once nothing
+  // is written behind.
+  std::uint64_t written_bound() const {
+    return writer_.late().writing_behind() ? writer_.late().written() : UINT64_MAX;
   }
   void start_run(std::string_view raw, Codes codes, std::uint64_t blocks);
   // Seals the open run, then shows the lines now where they may be, or
   // opens an empty run for them: whether they were shown.
   bool shown_apart(const LineRun& lines, const char* end, std::uint64_t blocks);
-  // Shows a run of lines that ends at end, now or as the next thing apart
-  // from the run.
-  void show_run(const LineRun& run, const char* end);
+  // Shows a run of lines that ends at end, of the group of blocks, now or
+  // held to be printed apart from the run.
+  void show_run(const LineRun& run, const char* end, std::uint64_t blocks);
   static std::size_t run_record_size(const LineRun& run, const char* end);
   static void write_run_record(char* to, const LineRun& run, const char* end);
   void before_requests() override { settle(); }
-  // Hands the effect over to be shown apart from the run: whether it was.
-  bool handed_apart(Kind kind, std::string_view raw);
-  // Room for an effect of size bytes in the record being filled, or in the
-  // next; none for one the run shows itself: the warning, whose lines come
-  // after checkpoints, a line longer than a record, anything echoed.
-  char* apart_room(Kind kind, std::size_t size);
-  void hand_over_open();
+  // Room for an effect of size bytes, of the group of blocks, among the
+  // records held to be printed apart; none for one the run shows itself:
+  // the warning, whose lines come after checkpoints, a line longer than a
+  // record, anything echoed. Whatever the run kept itself shows first.
+  char* apart_room(Kind kind, std::size_t size, std::uint64_t blocks);
+  // Lets the held records of effects whose blocks are all written go, or
+  // what came before a failed block.
+  void release_held(std::uint64_t blocks, std::optional<std::uint64_t> failed = std::nullopt);
+  bool goes_apart(Kind kind, std::size_t size) const;
   // Shows the effects of a record handed over, apart from the run.
   void apply_packed(const char* bytes, std::size_t size);
+  // The same on the run's own thread, where what it raises rises.
+  void apply_packed_here(const char* bytes, std::size_t size);
   // Shows the effect, by the run or apart from it.
   void apply_here(Kind kind, std::string_view raw);
   void seal_run();
@@ -194,10 +208,8 @@ class LineEffects : private AttentionGate {
   // The raw lines shown apart from the run, and the first failure there,
   // for the run to raise when it settles.
   std::unique_ptr<host::RecordsBehind> apart_;
+  std::unique_ptr<HeldRecords> held_;
   std::exception_ptr apart_failure_;
-  // The record being filled with effects, not yet handed over.
-  char* open_ = nullptr;
-  std::size_t open_size_ = 0;
 };
 
 }  // namespace glem2

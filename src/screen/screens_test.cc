@@ -180,8 +180,16 @@ TEST_F(ScreensTest, UsageScreen) {
   screen.clear();
   show_usage_screen(screen);
   std::vector<std::string> want(26);
-  want[4] = at(4, "F" + std::string(71, '=') + "7");
-  for (int r = 5; r <= 18; ++r) want[r] = at(4, "|" + std::string(71, ' ') + "|");
+  // Built in place: the same rows by + trip a false overflow warning of
+  // the compiler's.
+  auto framed = [](char edge, char fill, char other_edge) {
+    std::string row(1, edge);
+    row.append(71, fill);
+    row.push_back(other_edge);
+    return at(4, row);
+  };
+  want[4] = framed('F', '=', '7');
+  for (int r = 5; r <= 18; ++r) want[r] = framed('|', ' ', '|');
   auto inside = [&](int r, std::string_view text) {
     std::string line = std::string(text) + std::string(80 - text.size(), ' ');
     line[3] = '|';
