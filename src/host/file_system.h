@@ -92,9 +92,11 @@ class FileSystem {
   virtual Cause create(const std::string& path) = 0;
 
   virtual Transfer read(int handle, char* bytes, std::size_t size) = 0;
-  // Makes a note of size at most note_size bytes of a block; returns its
-  // size, 0 for none.
-  using BlockNoter = std::function<std::size_t(const char* bytes, std::size_t size, char* note)>;
+  // Makes a note of size at most note_size bytes of a block of size bytes,
+  // which may look at the more bytes read after it; returns its size, 0
+  // for none.
+  using BlockNoter =
+      std::function<std::size_t(const char* bytes, std::size_t size, std::size_t more, char* note)>;
   // Where the blocks of a file are read ahead of the run, each is noted on
   // the way, by the side that reads it, and read_lent gives the note with
   // the block: work on the block done before the run comes to it. A host

@@ -100,7 +100,8 @@ void ReadAhead::note_blocks(std::uint64_t base, const char* bytes, std::size_t c
   for (std::size_t block = first; block < blocks && block < end; ++block) {
     std::size_t at = block * size;
     std::size_t take = count - at < size ? count - at : size;
-    noted_[(base + block) & (ring_.slots() - 1)] = noter_(bytes + at, take, note_of(base + block));
+    noted_[(base + block) & (ring_.slots() - 1)] =
+        noter_(bytes + at, take, count - at - take, note_of(base + block));
   }
 }
 

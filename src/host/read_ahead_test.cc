@@ -138,7 +138,7 @@ TEST(ReadAheadNotes, StressEachBlockComesWithItsOwnNote) {
       if (reads() % 8 == 0) std::this_thread::yield();
       return {count, Cause::kNone};
     };
-    auto noter = [](const char* bytes, std::size_t size, char* note) -> std::size_t {
+    auto noter = [](const char* bytes, std::size_t size, std::size_t, char* note) -> std::size_t {
       if (static_cast<unsigned char>(bytes[0]) % 5 == 0) return 0;
       std::uint64_t sum = sum_of(bytes, size);
       std::memcpy(note, &sum, sizeof sum);

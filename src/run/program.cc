@@ -79,7 +79,8 @@ void convert_written_lines(RunContext& run, LineEffects& effects, WholeLines& li
 }
 
 // The lines that lie whole in an input block go one after the other,
-// without a scan of their own.
+// without a scan of their own; the last may end in the next block, where
+// the notes say so.
 void convert_block_lines(RunContext& run, LineEffects& effects, std::size_t first_over) {
   WholeLines lines = run.reader.whole_lines(kInputFile);
   WholeLines::Line line;
@@ -101,6 +102,8 @@ void convert_whole_lines(RunContext& run, LineEffects& effects, std::size_t firs
   WholeLines::Line line;
   for (;;) {
     convert_block_lines(run, effects, first_over);
+    // The notes of the block the reading has come to go on from there.
+    if (run.reader.stands_at_notes(kInputFile)) continue;
     if (!run.reader.take_lent_line(kInputFile, line)) break;
     run.state.raw_line = line.raw;
     convert_line<true>(run, effects, line, first_over);

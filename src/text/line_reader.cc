@@ -1,5 +1,6 @@
 #include "text/line_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -60,8 +61,8 @@ void LineReader::note_whole_lines(int number, std::uint16_t spaces) {
   file.noting = true;
   steps_.fs().note_blocks(
       file.handle,
-      [spaces](const char* bytes, std::size_t size, char* note) {
-        return WholeLines::note(bytes, size, spaces, note);
+      [spaces](const char* bytes, std::size_t size, std::size_t more, char* note) {
+        return WholeLines::note(bytes, size, more, spaces, note);
       },
       sizeof(WholeLines::Notes));
 }
@@ -158,6 +159,33 @@ bool LineReader::take_lent_line(int number, WholeLines::Line& line) {
   return true;
 }
 
+// The notes of the block where the reading stands, and the place in it,
+// where whole_lines takes them.
+const WholeLines::Notes* LineReader::notes_here(const OpenFile& file, std::size_t& start,
+                                                std::size_t& at) {
+  std::size_t block = file.index / kBlockSize;
+  const WholeLines::Notes* notes = file.notes_of(block);
+  if (notes == nullptr) return nullptr;
+  start = block * kBlockSize;
+  at = file.index - start;
+  if (at == 0) return notes;
+  return notes->count != 0 && at == notes->entries[0].stop + 2u ? notes : nullptr;
+}
+
+bool LineReader::stands_at_notes(int number) {
+  OpenFile& file = steps_.table().get(number);
+  if (file.mode != FileMode::kReading || file.end_of_data) return false;
+  std::size_t start;
+  std::size_t at;
+  const WholeLines::Notes* notes = notes_here(file, start, at);
+  if (notes == nullptr) return false;
+  // A line noted across the block's end into bytes not read yet does not
+  // count.
+  std::size_t count = notes->count;
+  if (count != 0 && start + notes->entries[count - 1].stop + 2u > file.fill) --count;
+  return count > (at == 0 ? 0u : 1u);
+}
+
 WholeLines LineReader::whole_lines(int number) {
   OpenFile& file = steps_.table().get(number);
   if (file.mode != FileMode::kReading || file.end_of_data || file.char_device || !file.is_disk()) {
@@ -173,14 +201,15 @@ WholeLines LineReader::whole_lines(int number) {
     if (const char* next = file.lent.note_of(block + 1, size)) prefetch_bytes(next, size);
     prefetch_bytes(file.data + (block + 1) * kBlockSize, kBlockSize);
   }
-  if (const WholeLines::Notes* notes = file.notes_of(block)) {
-    std::size_t start = block * kBlockSize;
-    std::size_t at = file.index - start;
-    if (at == 0 || (notes->count != 0 && at == notes->entries[0].stop + 2u)) {
-      return WholeLines(file.data + start, file.fill - start, at, *notes);
-    }
+  std::size_t start;
+  std::size_t at;
+  if (const WholeLines::Notes* notes = notes_here(file, start, at)) {
+    return WholeLines(file.data + start, file.fill - start, at, *notes);
   }
-  return WholeLines(file.data + file.index, file.data + file.fill);
+  // Up to the block's end only, so that the next block's notes take on
+  // from the line across it.
+  std::size_t end = std::min(file.fill, (block + 1) * kBlockSize);
+  return WholeLines(file.data + file.index, file.data + end);
 }
 
 std::string_view LineReader::read_line(int number, std::string& line) try {

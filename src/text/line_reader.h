@@ -42,6 +42,10 @@ class LineReader {
   // the next read of the file, and a line goes on after it as after a line
   // whole_lines gave.
   bool take_lent_line(int number, WholeLines::Line& line);
+  // Whether whole_lines would give noted lines from where the reading
+  // stands: the start of a block read, or the end of its first noted line,
+  // with lines noted after it.
+  bool stands_at_notes(int number);
   // Where the host reads the file ahead, its blocks' whole lines are found
   // on the way, and written with a margin of spaces unless that is
   // WholeLines::Notes::kNoMargin; whole_lines gives them as found. Must
@@ -69,6 +73,8 @@ class LineReader {
  private:
   std::unique_ptr<OpenFile> open_disk_file(const std::string& normalized_name);
   bool take_whole_line(OpenFile& file, std::string_view& line);
+  static const WholeLines::Notes* notes_here(const OpenFile& file, std::size_t& start,
+                                             std::size_t& at);
   void fill_buffer(OpenFile& file);
   int read_char(OpenFile& file);
   void gather(OpenFile& file, int first, std::string& line);

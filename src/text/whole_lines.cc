@@ -8,6 +8,7 @@
 
 #include "base/byte_copy.h"
 #include "base/byte_scan.h"
+#include "text/clean_line.h"
 
 namespace glem2 {
 
@@ -24,8 +25,19 @@ WholeLines::WholeLines(const char* begin, const char* end)
 }
 
 WholeLines::WholeLines(const char* block, std::size_t size, std::size_t at, const Notes& notes)
-    : bytes_(block), at_(at), size_(std::min(size, kMostBytes)), notes_(&notes) {
+    : bytes_(block),
+      at_(at),
+      size_(std::min(size, kMostBytes)),
+      notes_(&notes),
+      count_(notes.count),
+      complete_(notes.complete) {
   if (at != 0) noted_ = 1;
+  // A line noted across the block's end into bytes not given is left to
+  // the long way.
+  if (count_ != 0 && notes.entries[count_ - 1].stop + 2u > size) {
+    --count_;
+    complete_ = false;
+  }
 }
 
 WholeLines::Written WholeLines::noted_written(std::optional<std::size_t> spaces, std::size_t room,
@@ -47,7 +59,7 @@ WholeLines::Written WholeLines::noted_line(std::optional<std::size_t> spaces,
                                            std::size_t over) const {
   Written written;
   if (notes_ == nullptr || notes_->spaces == Notes::kNoMargin || spaces != notes_->spaces ||
-      noted_ == notes_->count) {
+      noted_ == count_) {
     return written;
   }
   const Notes::Entry& entry = notes_->entries[noted_];
@@ -62,7 +74,7 @@ WholeLines::Written WholeLines::noted_line(std::optional<std::size_t> spaces,
 // past the room is found by halves.
 std::size_t WholeLines::first_over_room(std::size_t room_end) const {
   std::size_t low = noted_;
-  std::size_t high = notes_->count;
+  std::size_t high = count_;
   while (low < high) {
     std::size_t middle = low + (high - low) / 2;
     if (notes_->entries[middle].out_end <= room_end) {
@@ -76,7 +88,7 @@ std::size_t WholeLines::first_over_room(std::size_t room_end) const {
 
 std::size_t WholeLines::first_over(std::size_t room_end, std::size_t over) const {
   std::size_t i = noted_;
-  for (; i < notes_->count; ++i) {
+  for (; i < count_; ++i) {
     const Notes::Entry& entry = notes_->entries[i];
     if (entry.out_end > room_end ||
         static_cast<std::size_t>(entry.last_end - entry.first) >= over) {
@@ -147,11 +159,11 @@ std::size_t WholeLines::last_marked_before(const std::uint64_t* words, std::size
 
 bool WholeLines::next(Line& line) {
   if (notes_ == nullptr) return next_marked(line);
-  if (noted_ < notes_->count) {
+  if (noted_ < count_) {
     take_noted(line);
     return true;
   }
-  if (notes_->complete) return false;
+  if (complete_) return false;
   notes_ = nullptr;
   mark_rest();
   return next_marked(line);
@@ -199,8 +211,23 @@ void WholeLines::take_noted(Line& line) {
   return true;
 }
 
-std::size_t WholeLines::note(const char* block, std::size_t size, std::uint16_t spaces,
-                             char* note) {
+// The line across the block's end, where it ends in CR LF within the
+// bytes that follow, with nothing in it that stops a line but its CR, and
+// not long: as read_line would read it across the two blocks.
+bool WholeLines::across(const char* from, const char* block_end, const char* end, Line& line) {
+  if (end - block_end > static_cast<std::ptrdiff_t>(kMostBytes)) end = block_end + kMostBytes;
+  LineScan scan = scan_line(from, end);
+  if (end - scan.stop < 2 || scan.stop[0] != '\r' || scan.stop[1] != '\n') return false;
+  if (scan.stop + 2 <= block_end) return false;
+  line.raw = std::string_view(from, static_cast<std::size_t>(scan.stop - from));
+  line.clean = strip_trailing_spaces(strip_leading_spaces(line.raw));
+  line.plain = scan.plain;
+  line.only_tabs = false;
+  return true;
+}
+
+std::size_t WholeLines::note(const char* block, std::size_t size, std::size_t more,
+                             std::uint16_t spaces, char* note) {
   // Written in place: the note is the block's slot beside the ring's.
   Notes& notes = *new (note) Notes;
   notes.spaces = spaces;
@@ -208,13 +235,9 @@ std::size_t WholeLines::note(const char* block, std::size_t size, std::uint16_t 
   Line line;
   std::size_t out = 0;
   std::size_t count = 0;
-  notes.complete = true;
-  while (lines.next_marked(line)) {
+  auto add = [&]() __attribute__((always_inline)) {
     std::size_t written = spaces == Notes::kNoMargin ? 0 : spaces + line.clean.size() + 2;
-    if (count == Notes::kMostLines || out + written > Notes::kMostOut) {
-      notes.complete = false;
-      break;
-    }
+    if (count == Notes::kMostLines || out + written > Notes::kMostOut) return false;
     if (written != 0) {
       out += put_margin_line(notes.out + out, spaces, line.clean.data(), line.clean.size());
     }
@@ -228,6 +251,20 @@ std::size_t WholeLines::note(const char* block, std::size_t size, std::uint16_t 
     if (line.clean.size() > notes.longest_clean) {
       notes.longest_clean = static_cast<std::uint16_t>(line.clean.size());
     }
+    return true;
+  };
+  notes.complete = true;
+  while (lines.next_marked(line)) {
+    if (!add()) {
+      notes.complete = false;
+      break;
+    }
+  }
+  // The line across the end, where the bytes after the block were read
+  // with it: its note then ends the block's.
+  if (notes.complete && more != 0 &&
+      across(block + lines.at_, block + size, block + size + more, line)) {
+    add();
   }
   notes.count = static_cast<std::uint16_t>(count);
   return offsetof(Notes, out) + out;

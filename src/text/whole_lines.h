@@ -47,14 +47,17 @@ class WholeLines {
     std::uint16_t spaces = kNoMargin;  // the margin of the lines in out
     std::uint16_t longest_clean = 0;   // the longest clean text of a line noted
     bool complete = false;             // no whole line follows the last one noted
+                                       // (the last may end past the block)
     Entry entries[kMostLines];
     std::uint16_t runs[kMostLines];  // each line's entry in a LineRun, with its codes
     char out[kMostOut];              // spaces, the clean text and CR LF of each line
   };
   // Notes the lines of a block of size bytes, at most kMostBytes, into note
   // (room for a Notes), with lines written with spaces spaces unless that
-  // is kNoMargin; returns the bytes written.
-  static std::size_t note(const char* block, std::size_t size, std::uint16_t spaces, char* note);
+  // is kNoMargin; returns the bytes written. The more bytes that follow the
+  // block may end its last line, which is noted then.
+  static std::size_t note(const char* block, std::size_t size, std::size_t more,
+                          std::uint16_t spaces, char* note);
 
   // Noted lines that come next, as written with a margin of spaces, that
   // take room bytes at most, each with a clean text shorter than over: how
@@ -104,6 +107,7 @@ class WholeLines {
   static constexpr std::size_t kWords = kMostBytes / 64 + 1;
 
   void mark(std::size_t at, std::uint64_t control, std::uint64_t glyph);
+  static bool across(const char* from, const char* block_end, const char* end, Line& line);
   // Marks the bytes from at_ on, which then count from 0.
   void mark_rest();
   // next() from the marks.
@@ -125,6 +129,8 @@ class WholeLines {
   std::size_t size_ = 0;
   const Notes* notes_ = nullptr;         // while the lines come from notes
   std::size_t noted_ = 0;                // the next of them
+  std::size_t count_ = 0;                // the noted lines that lie in the bytes given
+  bool complete_ = false;                // no whole line follows them
   std::uint64_t control_[kWords] = {1};  // the codes below 32
   std::uint64_t glyph_[kWords] = {1};    // every byte but the space
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -124,7 +125,7 @@ TEST(WholeLines, NotesGiveWhatTheBlockGives) {
     }
     std::uint16_t spaces = margins[round % 5];
     auto notes = std::make_unique<WholeLines::Notes>();
-    WholeLines::note(block.data(), block.size(), spaces, reinterpret_cast<char*>(notes.get()));
+    WholeLines::note(block.data(), block.size(), 0, spaces, reinterpret_cast<char*>(notes.get()));
     const char* end = block.data() + block.size();
     SCOPED_TRACE(testing::Message() << "round " << round);
     EXPECT_EQ(lines_of(WholeLines(block.data(), block.size(), 0, *notes)),
@@ -195,6 +196,63 @@ TEST(WholeLines, NotesGiveWhatTheBlockGives) {
       }
     }
   }
+}
+
+// The line across a block's end, where the bytes read after the block end
+// it in CR LF with nothing in it that stops a line but its CR, is noted
+// last, as the rules read it across the two blocks; given only the block's
+// bytes, the notes leave it out.
+TEST(WholeLines, NotesTakeTheLineAcrossTheBlocksEnd) {
+  std::mt19937 random(23);
+  int across = 0;
+  for (int round = 0; round < 3000; ++round) {
+    // Only a full block is read with bytes after it.
+    std::string block = random_block(random);
+    block.resize(kBlockSize, 'x');
+    std::string bytes = block;
+    if (round % 2 != 0) {
+      // A block of plain lines, the last one cut by the end.
+      bytes.clear();
+      while (bytes.size() < kBlockSize) {
+        bytes += std::string(random() % 4, ' ') + std::string(random() % 30, 'w') +
+                 std::string(random() % 3, ' ') + "\r\n";
+      }
+      block = bytes.substr(0, kBlockSize);
+    }
+    bytes += random_block(random);
+    const std::uint16_t spaces = static_cast<std::uint16_t>(round % 3 * 4);
+    auto notes = std::make_unique<WholeLines::Notes>();
+    WholeLines::note(bytes.data(), block.size(), bytes.size() - block.size(), spaces,
+                     reinterpret_cast<char*>(notes.get()));
+    std::vector<std::string> expected =
+        lines_of(WholeLines(block.data(), block.data() + block.size()));
+    std::size_t start = 0;
+    for (const std::string& line : expected) start += line.find('|') + 2;
+    // The next line as the rules read it, from the bytes after the block.
+    std::string rest = bytes.substr(start, kBlockSize + block.size() - start);
+    std::size_t stop = rest.find_first_of(std::string("\0\n\r\x1A", 4));
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    if (notes->complete && stop != std::string::npos && stop + 1 < rest.size() &&
+        rest.compare(stop, 2, "\r\n") == 0 && start + stop + 2 > block.size()) {
+      std::string raw = rest.substr(0, stop);
+      std::string clean = raw.substr(std::min(raw.find_first_not_of(' '), raw.size()));
+      clean.erase(std::min(clean.find_last_not_of(' ') + 1, clean.size()));
+      bool plain = std::none_of(raw.begin(), raw.end(),
+                                [](char c) { return static_cast<unsigned char>(c) < 32; });
+      expected.push_back(raw + "|" + clean + "|" + (plain ? "pt" : ""));
+      ++across;
+      if (spaces != 0) {
+        WholeLines lines(bytes.data(), bytes.size(), 0, *notes);
+        std::size_t room = static_cast<std::size_t>(-1);
+        WholeLines::Written written = lines.noted_written(spaces, room, room);
+        EXPECT_TRUE(written.bytes.ends_with(std::string(spaces, ' ') + clean + "\r\n"));
+      }
+    }
+    EXPECT_EQ(lines_of(WholeLines(bytes.data(), bytes.size(), 0, *notes)), expected);
+    EXPECT_EQ(lines_of(WholeLines(bytes.data(), block.size(), 0, *notes)),
+              lines_of(WholeLines(block.data(), block.data() + block.size())));
+  }
+  EXPECT_GT(across, 1000);
 }
 
 TEST(WholeLines, NoneInAnEmptyView) {
