@@ -202,62 +202,95 @@ void CellScreen::print_at_row(int row, std::string_view text, bool plain) {
 // Lines of glyphs, or of glyphs and tabs, that each end within the row
 // leave on it, column by column, what the last of them to reach that
 // column put there (a tab's blanks up to its stop), and the cursor after
-// the last: so a row of them is drawn from the last back, each line only
-// where no later one reaches, and a tabbed line's cells are made only if
-// it shows. Any other line is printed in its turn.
+// the last: so a stretch of them is told apart by their entries alone and
+// drawn from its last line back, each line only where no later one
+// reaches, and a tabbed line's cells are made only if it shows. Any other
+// line is printed in its turn.
 void CellScreen::print_run_at_row(int row, const LineRun& run) {
-  // Left uninitialised: only the first count are set.
-  struct Fitting {
-    const char* text;
-    std::size_t length;
-    std::size_t size;  // the cells it takes
-    bool tabbed;
-  };
-  Fitting fitting[LineRun::kMostLines];
-  std::size_t count = 0;
-  auto draw_fitting = [&] {
-    if (count == 0) return;
-    std::size_t covered = 0;
-    for (std::size_t i = count; i-- > 0 && covered < static_cast<std::size_t>(width_);) {
-      const Fitting& line = fitting[i];
-      if (line.size <= covered) continue;
-      const auto* cells = reinterpret_cast<const std::uint8_t*>(line.text);
-      if (line.tabbed) {
-        expand_tabs(std::string_view(line.text, line.length), 1, row_cells_.data());
-        cells = row_cells_.data();
-      }
-      grid_.set_cells(row, static_cast<int>(covered) + 1, cells + covered, line.size - covered);
-      covered = line.size;
-    }
-    row_ = row;
-    column_ = 1 + static_cast<int>(fitting[count - 1].size);
-    count = 0;
-  };
-  run.each([&](std::string_view text, Codes codes) {
-    bool plain = codes == Codes::kNone;
-    if (count < LineRun::kMostLines && fits_row_at_once(row, text, plain)) {
-      fitting[count++] = {text.data(), text.size(), text.size(), false};
-      return;
-    }
-    // A tab only widens a line: one longer than the row never fits it. A
-    // line whose only codes are tabs holds no other code the screen acts
-    // on.
-    if (count < LineRun::kMostLines && codes == Codes::kTabs && takes_cells_at(row) &&
-        static_cast<int>(text.size()) <= width_) {
-      std::size_t cells = tabbed_cells(text);
-      if (cells <= static_cast<std::size_t>(width_)) {
-        fitting[count++] = {text.data(), text.size(), cells, true};
-        return;
+  // Left uninitialised: only those of a stretch are set.
+  std::uint8_t cells_of[LineRun::kMostLines];
+  const char* at = run.bytes;
+  std::size_t line = 0;
+  while (line != run.count) {
+    const std::size_t first = line;
+    std::size_t widest = 0;
+    if (takes_cells_at(row)) {
+      for (; line != run.count && line - first < LineRun::kMostLines; ++line) {
+        std::uint16_t entry = run.entry_at(line);
+        std::size_t size = LineRun::size_of(entry);
+        std::size_t cells = cells_at_once(std::string_view(at, size), LineRun::codes_of(entry));
+        if (cells == 0) break;
+        cells_of[line - first] = static_cast<std::uint8_t>(cells);
+        widest = std::max(widest, cells);
+        at += size + 2;
       }
     }
-    draw_fitting();
-    print_at_row(row, text, plain);
-  });
-  draw_fitting();
+    if (line != first) draw_stretch(row, run, first, line, at - 2, widest, cells_of);
+    if (line == run.count) return;
+    if (line - first == LineRun::kMostLines) continue;
+    std::uint16_t entry = run.entry_at(line);
+    std::size_t size = LineRun::size_of(entry);
+    print_at_row(row, std::string_view(at, size), LineRun::codes_of(entry) == Codes::kNone);
+    at += size + 2;
+    ++line;
+  }
+}
+
+// The cells a raw line takes where it ends within the row, from column 1;
+// 0 where it does not, or is empty, or holds a code other than the tab.
+std::size_t CellScreen::cells_at_once(std::string_view text, Codes codes) const {
+  const auto width = static_cast<std::size_t>(width_);
+  if (text.empty() || text.size() > width || codes == Codes::kAny) return 0;
+  if (codes == Codes::kNone) return text.size();
+  std::size_t cells = tabbed_cells(text);
+  return cells <= width ? cells : 0;
+}
+
+// The lines from first to end of the run, whose text ends at last_end,
+// each taking its cells_of (counted from first), the widest widest: from
+// the last back, until the lines drawn cover as much of the row as any of
+// them does.
+void CellScreen::draw_stretch(int row, const LineRun& run, std::size_t first, std::size_t end,
+                              const char* last_end, std::size_t widest,
+                              const std::uint8_t* cells_of) {
+  std::size_t covered = 0;
+  const char* text_end = last_end;
+  for (std::size_t line = end; line-- > first && covered < widest;) {
+    std::uint16_t entry = run.entry_at(line);
+    std::size_t size = LineRun::size_of(entry);
+    text_end -= size;
+    std::size_t cells = cells_of[line - first];
+    if (cells > covered) {
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(text_end);
+      if (LineRun::codes_of(entry) == Codes::kTabs) {
+        expand_tabs(std::string_view(text_end, size), 1, row_cells_.data());
+        bytes = row_cells_.data();
+      }
+      grid_.set_cells(row, static_cast<int>(covered) + 1, bytes + covered, cells - covered);
+      covered = cells;
+    }
+    text_end -= 2;
+  }
+  row_ = row;
+  column_ = 1 + static_cast<int>(cells_of[end - 1 - first]);
 }
 
 // The cells a text of glyphs and tabs takes from column 1.
 std::size_t CellScreen::tabbed_cells(std::string_view text) {
+#if defined(GLEM2_VECTOR_SCANS)
+  if (text.size() >= 16 && text.size() <= 64) {
+    // A line's tabs at once, as bits.
+    std::size_t size = 0;
+    std::size_t from = 0;
+    for (std::uint64_t tabs = mask_of<Tab>(text.data(), text.size()); tabs != 0; tabs &= tabs - 1) {
+      auto tab = static_cast<std::size_t>(__builtin_ctzll(tabs));
+      size += tab - from;
+      size += kTabWidth - size % kTabWidth;
+      from = tab + 1;
+    }
+    return size + text.size() - from;
+  }
+#endif
   const char* floor = text.data();
   const char* at = floor;
   const char* end = at + text.size();

@@ -56,6 +56,9 @@ class CellScreen final : public TextScreen {
   static std::size_t expand_tabs(std::string_view text, int column, std::uint8_t* cells);
   // How many cells glyphs and tabs take from column 1.
   static std::size_t tabbed_cells(std::string_view text);
+  std::size_t cells_at_once(std::string_view text, Codes codes) const;
+  void draw_stretch(int row, const LineRun& run, std::size_t first, std::size_t end,
+                    const char* last_end, std::size_t widest, const std::uint8_t* cells_of);
   void place_blanks(std::string_view blanks) override { place_wrapping(blanks); }
   int window_bottom() const { return height_ - 1; }
   void take_start_scroll();

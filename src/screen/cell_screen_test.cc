@@ -423,6 +423,31 @@ TEST(LineRun, GivesWhatItsLinesPrintedInTurnGive) {
   }
 }
 
+// A long run of short lines, as most input is, over a row of other cells:
+// each column keeps what the last line to reach it put there, the columns
+// none reaches keep theirs.
+TEST(LineRun, ShortLinesLeaveEachColumnToTheLastThatReachesIt) {
+  std::mt19937 random(12);
+  for (int round = 0; round < 400; ++round) {
+    BuiltRun built;
+    const std::size_t longest = 2 + random() % 40;
+    for (std::size_t i = 0, count = 20 + random() % 200; i < count; ++i) {
+      std::string text(1 + random() % longest, static_cast<char>('a' + i % 26));
+      if (random() % 3 == 0) text[random() % text.size()] = '\t';
+      built.add(text);
+    }
+    StringSink run_out, lines_out;
+    CellScreen by_run(80, 25, run_out), by_lines(80, 25, lines_out);
+    for (CellScreen* screen : {&by_run, &by_lines}) {
+      screen->start_at(24, 1);
+      screen->print(std::string(79, '-'), false);
+    }
+    by_run.print_run_at_row(24, built.run());
+    built.print_in_turn(by_lines, 24);
+    expect_same_screens(by_run, by_lines, round);
+  }
+}
+
 // The console's teletype places runs of bytes at once; the cells, the
 // cursor and the bells are those of one byte at a time.
 TEST(Teletype, RunsGiveWhatOneByteAtATimeGives) {
