@@ -46,6 +46,10 @@ void HeldRecords::release_through(std::uint64_t blocks, bool here) {
   while (held_ != 0 && nth(0).last <= blocks) release_first(nth(0).size, here);
 }
 
+void HeldRecords::release_full_through(std::uint64_t blocks, bool here) {
+  while (held_ > 1 && nth(0).last <= blocks) release_first(nth(0).size, here);
+}
+
 void HeldRecords::release_before_failure(std::uint64_t failed, bool here) {
   release_through(failed, here);
   if (held_ != 0) {

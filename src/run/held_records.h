@@ -36,6 +36,8 @@ class HeldRecords {
   // effects all came with at most blocks handed over. A record counts as
   // gone before the run shows it: a raise leaves the rest held.
   void release_through(std::uint64_t blocks, bool here);
+  // The same for the full ones alone: the record being filled stays.
+  void release_full_through(std::uint64_t blocks, bool here);
   // After the block of that place failed: what came with at most it goes,
   // the rest never.
   void release_before_failure(std::uint64_t failed, bool here);

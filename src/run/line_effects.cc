@@ -60,15 +60,21 @@ void LineEffects::settle() {
 // While an echo is on, the run shows the held records itself, once what
 // went before them is printed; a break that rises meanwhile leaves the rest
 // unshown.
-void LineEffects::release_held(std::uint64_t blocks, std::optional<std::uint64_t> failed) {
+void LineEffects::release_held(std::uint64_t blocks, std::optional<std::uint64_t> failed,
+                               bool full_only) {
   if (!holding()) return;
-  if (!screen_.echo_on()) {
-    failed ? held_->release_before_failure(*failed, false) : held_->release_through(blocks, false);
-    return;
+  const bool here = screen_.echo_on();
+  if (here) {
+    apart_->settle();
+    cut_short_ = true;
   }
-  apart_->settle();
-  cut_short_ = true;
-  failed ? held_->release_before_failure(*failed, true) : held_->release_through(blocks, true);
+  if (failed) {
+    held_->release_before_failure(*failed, here);
+  } else if (full_only) {
+    held_->release_full_through(blocks, here);
+  } else {
+    held_->release_through(blocks, here);
+  }
   cut_short_ = false;
 }
 
@@ -324,8 +330,8 @@ void LineEffects::follow_slow() {
     return;
   }
   applied_ = writer_.late().written();
-  // What the run kept came after all that is held.
-  release_held(written_bound());
+  // What the run kept came after all that is held, which goes whole.
+  release_held(written_bound(), std::nullopt, kept_ == 0);
   if (!holding()) apply_through(written_bound());
 }
 

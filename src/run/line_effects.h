@@ -63,7 +63,8 @@ class LineEffects : private AttentionGate {
   void show_whole_line(std::string_view raw, Codes codes) {
     std::uint64_t blocks = writer_.late().handed();
     if (run_count_ != 0 && raw.data() == run_end_ + 2 && blocks == run_blocks_ &&
-        run_count_ < LineRun::kMostLines && raw.size() <= LineRun::kLengthBits) {
+        run_count_ < LineRun::kMostLines && raw.size() <= LineRun::kLengthBits &&
+        fits_a_record(raw.data() + raw.size(), 1)) {
       run_end_ = raw.data() + raw.size();
       run_entries_[run_count_++] = LineRun::entry(raw.size(), codes);
       return;
@@ -80,7 +81,7 @@ class LineEffects : private AttentionGate {
   void show_whole_lines(const LineRun& lines, const char* end) {
     std::uint64_t blocks = writer_.late().handed();
     if (run_count_ == 0 || lines.bytes != run_end_ + 2 || blocks != run_blocks_ ||
-        run_count_ + lines.count > LineRun::kMostLines) {
+        run_count_ + lines.count > LineRun::kMostLines || !fits_a_record(end, lines.count)) {
       if (shown_apart(lines, end, blocks)) return;
     }
     std::memcpy(run_entries_ + run_count_, lines.entries, lines.count * sizeof run_entries_[0]);
@@ -100,10 +101,9 @@ class LineEffects : private AttentionGate {
   // came before it, and the rest never. A run of whole lines still open
   // waits for its seal.
   void follow() {
-    const bool waiting = kept_ != 0 || holding();
-    if ((kept_ != 0 && writer_.late().written() != applied_) || writer_.late().failure_waits() ||
-        (waiting && !writer_.late().writing_behind()) ||
-        (held_ && held_->full_one_ready(writer_.late().written()))) {
+    if ((kept_ != 0 &&
+         (writer_.late().written() != applied_ || !writer_.late().writing_behind())) ||
+        writer_.late().failure_waits() || (held_ && held_->full_one_ready(written_bound()))) {
       follow_slow();
     }
   }
@@ -126,6 +126,14 @@ class LineEffects : private AttentionGate {
     std::uint32_t length;
     Kind kind;
   };
+  // Whether the open run, with more lines that end at end, would still go
+  // apart in one record: lines of many blocks that lie together make one
+  // run.
+  bool fits_a_record(const char* end, std::size_t more) const {
+    return sizeof(Header) + sizeof(std::uint16_t) * (1 + run_count_ + more) +
+               static_cast<std::size_t>(end - run_begin_) <=
+           host::RecordsBehind::kMostBytes;
+  }
   struct Group {
     std::uint64_t blocks;  // handed over when its effects happened
     std::size_t at;        // where its first effect starts in the buffer
@@ -163,8 +171,10 @@ class LineEffects : private AttentionGate {
   // record, anything echoed. Whatever the run kept itself shows first.
   char* apart_room(Kind kind, std::size_t size, std::uint64_t blocks);
   // Lets the held records of effects whose blocks are all written go, or
-  // what came before a failed block.
-  void release_held(std::uint64_t blocks, std::optional<std::uint64_t> failed = std::nullopt);
+  // what came before a failed block; with full_only, the record being
+  // filled stays, so that records go full while the run goes on.
+  void release_held(std::uint64_t blocks, std::optional<std::uint64_t> failed = std::nullopt,
+                    bool full_only = false);
   bool goes_apart(Kind kind, std::size_t size) const;
   // Shows the effects of a record handed over, apart from the run.
   void apply_packed(const char* bytes, std::size_t size);

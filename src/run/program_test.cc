@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 
 #include "base/checkpoint.h"
 #include "run/fatal_report.h"
@@ -463,6 +464,45 @@ TEST(WholeLines, ToNulShowAsToAFile) {
       EXPECT_EQ(out[1], out[0]);
       EXPECT_EQ(rows[1], rows[0]);
     }
+  }
+}
+
+// Every raw line of a long run of short lines is printed apart from the
+// run, to NUL or to a file: the lines of the many blocks that lie together
+// still go in records, and none waits to be shown by the run itself.
+TEST(WholeLines, TheLinesOfManyBlocksArePrintedApart) {
+  // Keeps apart what the run's own thread writes.
+  class ThreadSink : public host::ByteSink {
+   public:
+    void flush() override {}
+    std::string by_run;
+    std::string apart;
+
+   private:
+    void overflow(std::string_view bytes) override {
+      (std::this_thread::get_id() == run_ ? by_run : apart) += bytes;
+    }
+    std::thread::id run_ = std::this_thread::get_id();
+  };
+  std::string content;
+  for (int i = 0; i < 6000; ++i) content += "  line" + std::to_string(100000 + i) + " \r\n";
+  for (const char* output : {"NUL", "OUT.TXT"}) {
+    TextFixture t(true);
+    ThreadSink sink;
+    StreamScreen screen{80, 25, sink};
+    t.access.screen = &screen;
+    t.fs.add_file("/WORK/IN.TXT", content);
+    t.fs.add_char_device("/dev/null");
+    FakeRunHost host{t.console};
+    host.apart = true;
+    RunContext context{screen, t.table, t.reader, t.writer, host, RunState{}};
+    try {
+      run_program(context, words_of(std::string("IN.TXT ") + output + " 4"));
+    } catch (const Exited&) {
+    }
+    SCOPED_TRACE(output);
+    EXPECT_EQ(sink.by_run.find("line1"), std::string::npos);
+    EXPECT_NE(sink.apart.find("line105999"), std::string::npos);
   }
 }
 
