@@ -416,6 +416,24 @@ TEST(WholeLines, LinesPrintedApartShowAsPrintedByTheRun) {
   }
 }
 
+// A run of IN.TXT, with a NUL device at hand, on a host that prints raw
+// lines apart: its exit status.
+int run_apart(TextFixture& t, TextScreen& screen, const std::string& content,
+              const std::string& words) {
+  t.access.screen = &screen;
+  t.fs.add_file("/WORK/IN.TXT", content);
+  t.fs.add_char_device("/dev/null");
+  FakeRunHost host{t.console};
+  host.apart = true;
+  RunContext context{screen, t.table, t.reader, t.writer, host, RunState{}};
+  try {
+    run_program(context, words_of(words));
+  } catch (const Exited& e) {
+    return e.status;
+  }
+  return -1;
+}
+
 // NUL takes every line and keeps none: the run shows and ends as one that
 // writes a file of a name as long, the input read ahead or not.
 TEST(WholeLines, ToNulShowAsToAFile) {
@@ -431,17 +449,7 @@ TEST(WholeLines, ToNulShowAsToAFile) {
         TextFixture t(long_one);
         StreamScreen stream_screen{80, 25, t.console};
         TextScreen& screen = stream ? static_cast<TextScreen&>(stream_screen) : t.screen;
-        t.access.screen = &screen;
-        t.fs.add_file("/WORK/IN.TXT", content);
-        t.fs.add_char_device("/dev/null");
-        FakeRunHost host{t.console};
-        host.apart = true;
-        RunContext context{screen, t.table, t.reader, t.writer, host, RunState{}};
-        try {
-          run_program(context, words_of(to_nul ? "IN.TXT NUL 4" : "IN.TXT ABC 4"));
-        } catch (const Exited& e) {
-          status[to_nul] = e.status;
-        }
+        status[to_nul] = run_apart(t, screen, content, to_nul ? "IN.TXT NUL 4" : "IN.TXT ABC 4");
         out[to_nul] = t.console.bytes();
         for (int r = 1; r <= 25; ++r) {
           std::string text;
@@ -490,16 +498,7 @@ TEST(WholeLines, TheLinesOfManyBlocksArePrintedApart) {
     TextFixture t(true);
     ThreadSink sink;
     StreamScreen screen{80, 25, sink};
-    t.access.screen = &screen;
-    t.fs.add_file("/WORK/IN.TXT", content);
-    t.fs.add_char_device("/dev/null");
-    FakeRunHost host{t.console};
-    host.apart = true;
-    RunContext context{screen, t.table, t.reader, t.writer, host, RunState{}};
-    try {
-      run_program(context, words_of(std::string("IN.TXT ") + output + " 4"));
-    } catch (const Exited&) {
-    }
+    run_apart(t, screen, content, std::string("IN.TXT ") + output + " 4");
     SCOPED_TRACE(output);
     EXPECT_EQ(sink.by_run.find("line1"), std::string::npos);
     EXPECT_NE(sink.apart.find("line105999"), std::string::npos);
