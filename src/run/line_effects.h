@@ -27,10 +27,12 @@ namespace glem2 {
 // block at once would show at that block.
 //
 // Where the screen allows it, the raw lines are shown apart from the run
-// (show_apart): handed over in order and printed while the run goes on.
-// Whatever else meets the screen (the warning, a request, the end) waits
-// until they are all printed, so the screen shows what it would have shown
-// with each printed in its turn.
+// (show_apart): kept in the records that go to be printed (HeldRecords)
+// rather than by the run, handed over in order and printed while the run
+// goes on. What the run keeps itself comes after all that is held, and
+// whatever else meets the screen (the warning, a request, the end) waits
+// until everything handed over is printed, so the screen shows what it
+// would have shown with each printed in its turn.
 class LineEffects : private AttentionGate {
  public:
   LineEffects(TextScreen& screen, LineWriter& writer) : screen_(screen), writer_(writer) {}
