@@ -96,15 +96,16 @@ bool BlockRing::wait_for_block() {
   return seen_put_ != taken;
 }
 
-BlockRing::Run BlockRing::front_run() const {
+BlockRing::Run BlockRing::front_run(std::uint64_t most) const {
   std::uint64_t taken = taken_.load(std::memory_order_relaxed);
-  std::uint64_t most = std::min(seen_put_ - taken, slots_ - slot_of(taken));
+  most = std::min({most, seen_put_ - taken, slots_ - slot_of(taken)});
   Run run;
   while (run.blocks < most) {
-    std::size_t count = blocks_[slot_of(taken + run.blocks)].count;
+    const Block& block = blocks_[slot_of(taken + run.blocks)];
+    if (run.blocks != 0 && (block.count == 0 || block.cause != Cause::kNone)) break;
     ++run.blocks;
-    run.bytes += count;
-    if (count != block_size_) break;
+    run.bytes += block.count;
+    if (block.count != block_size_) break;
   }
   return run;
 }

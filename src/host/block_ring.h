@@ -87,22 +87,19 @@ class BlockRing {
   // The blocks known to wait from the front on, without a look at the
   // producer's count: what the last wait saw.
   std::uint64_t seen_waiting() const { return seen_put_ - taken_.load(std::memory_order_relaxed); }
-  // The bytes of the slot ahead of the front by ahead, and its block: one
-  // of those known to wait.
+  // The bytes of the slot ahead of the front by ahead.
   const char* bytes_ahead(std::uint64_t ahead) const {
     return slot_bytes(taken_.load(std::memory_order_relaxed) + ahead);
   }
-  Block block_ahead(std::uint64_t ahead) const {
-    return blocks_[slot_of(taken_.load(std::memory_order_relaxed) + ahead)];
-  }
-  // The blocks from the front on that lie one after the other, every one
-  // full but the last, so that their bytes go out in one transfer from
-  // front_bytes(); at least one block once wait_for_block has said so.
+  // The blocks from the front on, at most most, that lie one after the
+  // other, every one full but the last and none after the first empty or
+  // failed, so that their bytes go out in one transfer from front_bytes();
+  // at least one block once wait_for_block has said so.
   struct Run {
     std::size_t blocks = 0;
     std::size_t bytes = 0;
   };
-  Run front_run() const;
+  Run front_run(std::uint64_t most = UINT64_MAX) const;
   // Takes the front block, or that many blocks at once.
   void take(std::size_t count = 1);
   std::uint64_t taken() const { return taken_.load(); }

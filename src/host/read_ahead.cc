@@ -127,8 +127,10 @@ ReadAhead::Block ReadAhead::lend(char* bytes, std::size_t most_blocks, FileSyste
     lending_ = 1;
     return block;
   }
-  lending_ = lendable_run(most_blocks, block.count);
-  lent.blocks = lending_;
+  BlockRing::Run run = ring_.front_run(most_blocks);
+  lending_ = run.blocks;
+  lent.blocks = run.blocks;
+  block.count = run.bytes;
   if (noter_) {
     std::uint64_t taken = ring_.taken();
     lent.notes = note_of(taken);
@@ -137,22 +139,6 @@ ReadAhead::Block ReadAhead::lend(char* bytes, std::size_t most_blocks, FileSyste
   }
   fetch_next();
   return block;
-}
-
-std::size_t ReadAhead::lendable_run(std::size_t most, std::size_t& bytes) const {
-  const std::size_t size = ring_.block_size();
-  std::uint64_t slot = ring_.taken() & (ring_.slots() - 1);
-  std::size_t most_here = static_cast<std::size_t>(
-      std::min<std::uint64_t>({most, ring_.seen_waiting(), ring_.slots() - slot}));
-  std::size_t run = 1;
-  bytes = ring_.front().count;
-  while (run < most_here && bytes == run * size) {
-    Block next = ring_.block_ahead(run);
-    if (next.count == 0 || next.cause != Cause::kNone) break;
-    bytes += next.count;
-    ++run;
-  }
-  return run;
 }
 
 // The next block and its note come from the reading thread's cache: they

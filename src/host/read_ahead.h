@@ -62,8 +62,6 @@ class ReadAhead {
     if (lending_ != 0) ring_.take(lending_);
     lending_ = 0;
   }
-  // The good blocks, at most most, that lie together from the front on.
-  std::size_t lendable_run(std::size_t most, std::size_t& bytes) const;
   void produce_with_crew();
   void note_blocks(std::uint64_t base, const char* bytes, std::size_t count, std::size_t first,
                    std::size_t end);

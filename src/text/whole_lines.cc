@@ -40,34 +40,34 @@ WholeLines::WholeLines(const char* block, std::size_t size, std::size_t at, cons
   }
 }
 
+bool WholeLines::noted_with(std::optional<std::size_t> spaces) const {
+  return notes_ != nullptr && notes_->spaces != Notes::kNoMargin && spaces == notes_->spaces;
+}
+
+std::size_t WholeLines::written_end(std::size_t line) const {
+  return line == 0 ? 0 : notes_->entries[line - 1].out_end;
+}
+
+// The noted lines from the next one up to the one before next, as written.
+WholeLines::Written WholeLines::written_up_to(std::size_t next) const {
+  std::size_t begin = written_end(noted_);
+  return {next - noted_, std::string_view(notes_->out + begin, written_end(next) - begin)};
+}
+
 WholeLines::Written WholeLines::noted_written(std::optional<std::size_t> spaces, std::size_t room,
                                               std::size_t over) const {
-  Written written;
-  if (notes_ == nullptr || notes_->spaces == Notes::kNoMargin || spaces != notes_->spaces) {
-    return written;
-  }
-  std::size_t begin = noted_ == 0 ? 0 : notes_->entries[noted_ - 1].out_end;
-  std::size_t next =
-      notes_->longest_clean < over ? first_over_room(begin + room) : first_over(begin + room, over);
-  written.lines = next - noted_;
-  std::size_t end = next == noted_ ? begin : notes_->entries[next - 1].out_end;
-  written.bytes = std::string_view(notes_->out + begin, end - begin);
-  return written;
+  if (!noted_with(spaces)) return {};
+  std::size_t room_end = written_end(noted_) + room;
+  return written_up_to(notes_->longest_clean < over ? first_over_room(room_end)
+                                                    : first_over(room_end, over));
 }
 
 WholeLines::Written WholeLines::noted_line(std::optional<std::size_t> spaces,
                                            std::size_t over) const {
-  Written written;
-  if (notes_ == nullptr || notes_->spaces == Notes::kNoMargin || spaces != notes_->spaces ||
-      noted_ == count_) {
-    return written;
-  }
+  if (!noted_with(spaces) || noted_ == count_) return {};
   const Notes::Entry& entry = notes_->entries[noted_];
-  if (static_cast<std::size_t>(entry.last_end - entry.first) >= over) return written;
-  std::size_t begin = noted_ == 0 ? 0 : notes_->entries[noted_ - 1].out_end;
-  written.lines = 1;
-  written.bytes = std::string_view(notes_->out + begin, entry.out_end - begin);
-  return written;
+  if (static_cast<std::size_t>(entry.last_end - entry.first) >= over) return {};
+  return written_up_to(noted_ + 1);
 }
 
 // The written lines end further on from line to line: the first to end

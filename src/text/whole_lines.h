@@ -108,6 +108,11 @@ class WholeLines {
 
   void mark(std::size_t at, std::uint64_t control, std::uint64_t glyph);
   static bool across(const char* from, const char* block_end, const char* end, Line& line);
+  // Whether the lines were noted as written with that margin.
+  bool noted_with(std::optional<std::size_t> spaces) const;
+  // Where the written noted lines before line end in the notes.
+  std::size_t written_end(std::size_t line) const;
+  Written written_up_to(std::size_t next) const;
   // Marks the bytes from at_ on, which then count from 0.
   void mark_rest();
   // next() from the marks.
