@@ -178,12 +178,7 @@ bool LineReader::stands_at_notes(int number) {
   std::size_t start;
   std::size_t at;
   const WholeLines::Notes* notes = notes_here(file, start, at);
-  if (notes == nullptr) return false;
-  // A line noted across the block's end into bytes not read yet does not
-  // count.
-  std::size_t count = notes->count;
-  if (count != 0 && start + notes->entries[count - 1].stop + 2u > file.fill) --count;
-  return count > (at == 0 ? 0u : 1u);
+  return notes != nullptr && notes->lines_within(file.fill - start) > (at == 0 ? 0u : 1u);
 }
 
 WholeLines LineReader::whole_lines(int number) {

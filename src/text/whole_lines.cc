@@ -29,15 +29,9 @@ WholeLines::WholeLines(const char* block, std::size_t size, std::size_t at, cons
       at_(at),
       size_(std::min(size, kMostBytes)),
       notes_(&notes),
-      count_(notes.count),
-      complete_(notes.complete) {
+      count_(notes.lines_within(size)),
+      complete_(notes.complete && count_ == notes.count) {
   if (at != 0) noted_ = 1;
-  // A line noted across the block's end into bytes not given is left to
-  // the long way.
-  if (count_ != 0 && notes.entries[count_ - 1].stop + 2u > size) {
-    --count_;
-    complete_ = false;
-  }
 }
 
 bool WholeLines::noted_with(std::optional<std::size_t> spaces) const {

@@ -51,6 +51,13 @@ class WholeLines {
     Entry entries[kMostLines];
     std::uint16_t runs[kMostLines];  // each line's entry in a LineRun, with its codes
     char out[kMostOut];              // spaces, the clean text and CR LF of each line
+
+    // The noted lines that lie whole in the first size bytes from the
+    // block's start: a line noted across its end into bytes not given is
+    // left to the long way.
+    std::size_t lines_within(std::size_t size) const {
+      return count != 0 && entries[count - 1].stop + 2u > size ? count - 1u : count;
+    }
   };
   // Notes the lines of a block of size bytes, at most kMostBytes, into note
   // (room for a Notes), with lines written with spaces spaces unless that
