@@ -4,10 +4,12 @@
 
 namespace glem2::host {
 
-BlockRing::BlockRing(std::size_t block_size, std::uint64_t slots, std::uint64_t consumer_wakes_at)
+BlockRing::BlockRing(std::size_t block_size, std::uint64_t slots, std::uint64_t consumer_wakes_at,
+                     bool spins)
     : block_size_(block_size),
       slots_(slots),
       consumer_wakes_at_(consumer_wakes_at),
+      spins_(spins),
       bytes_(new char[slots * block_size]),
       blocks_(new Block[slots]) {}
 
@@ -24,11 +26,14 @@ bool BlockRing::wait_for_room_after(std::size_t held_back) {
   // A full ring: the consumer must see every block to make room.
   publish_held();
   const std::uint64_t in_use = std::max<std::uint64_t>(slots_ / 2, held_back);
-  std::unique_lock<std::mutex> lock(mutex_);
-  wake_producer_at_.store(put - in_use);
-  producer_waiting_.store(true);
-  changed_.wait(lock, [&] { return closed_.load() || put - taken_.load() <= in_use; });
-  producer_waiting_.store(false);
+  auto room = [&] { return closed_.load() || put - taken_.load() <= in_use; };
+  if (!spun_until(room)) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    wake_producer_at_.store(put - in_use);
+    producer_waiting_.store(true);
+    changed_.wait(lock, room);
+    producer_waiting_.store(false);
+  }
   seen_taken_ = taken_.load();
   return !closed_.load();
 }
@@ -85,13 +90,16 @@ bool BlockRing::wait_for_block() {
   if (seen_put_ != taken) return true;
   seen_put_ = put_.load();
   if (seen_put_ != taken) return true;
-  std::unique_lock<std::mutex> lock(mutex_);
-  consumer_waiting_.store(true);
-  changed_.wait(lock, [&] {
+  auto enough = [&] {
     std::uint64_t waiting = put_.load() - taken;
     return closed_.load() || waiting >= consumer_wakes_at_ || (hurry_.load() && waiting > 0);
-  });
-  consumer_waiting_.store(false);
+  };
+  if (!spun_until(enough)) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    consumer_waiting_.store(true);
+    changed_.wait(lock, enough);
+    consumer_waiting_.store(false);
+  }
   seen_put_ = put_.load();
   return seen_put_ != taken;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "host/brief_spin.h"
 #include "host/file_system.h"
 
 namespace glem2::host {
@@ -14,8 +15,8 @@ namespace glem2::host {
 // Blocks of one size passed from one thread to one other, in order, through
 // a ring of slots. Each side writes its own counter on a cache line of its
 // own and looks at the other's only when what it saw last has run out; a
-// side that must wait sleeps, and is woken once per half ring rather than
-// once per block, unless it asked otherwise.
+// side that must wait spins briefly, then sleeps, and is woken once per
+// half ring rather than once per block, unless it asked otherwise.
 class BlockRing {
  public:
   // A block's length, and the failure that came with it, if one did.
@@ -30,8 +31,9 @@ class BlockRing {
 
   // slots: a power of two. consumer_wakes_at: how many blocks must wait
   // before a sleeping consumer is woken (1 for a consumer that wants each
-  // block as it comes).
-  BlockRing(std::size_t block_size, std::uint64_t slots, std::uint64_t consumer_wakes_at);
+  // block as it comes). spins: whether a wait spins before it sleeps.
+  BlockRing(std::size_t block_size, std::uint64_t slots, std::uint64_t consumer_wakes_at,
+            bool spins = true);
   BlockRing(const BlockRing&) = delete;
   BlockRing& operator=(const BlockRing&) = delete;
 
@@ -121,12 +123,17 @@ class BlockRing {
     return bytes_.get() + slot_of(count) * block_size_;
   }
   void wake();
+  template <typename Done>
+  bool spun_until(Done&& done) const {
+    return spins_ && BriefSpin::until(done);
+  }
   // The blocks up to put are there for the consumer to take.
   void publish(std::uint64_t put);
 
   std::size_t block_size_;
   std::uint64_t slots_;
   std::uint64_t consumer_wakes_at_;
+  bool spins_;
   std::unique_ptr<char[]> bytes_;
   std::unique_ptr<Block[]> blocks_;
   alignas(64) std::atomic<std::uint64_t> put_{0};  // the blocks published

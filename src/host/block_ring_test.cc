@@ -24,7 +24,8 @@ std::uint64_t number_in_front(const BlockRing& ring) {
 }
 
 // Many rounds of a producer and a consumer at uneven speeds, with either
-// wake-up policy, blocks published one by one or a few at a time, each
+// wake-up policy, waits that spin first or sleep at once, blocks published
+// one by one or a few at a time, each
 // ended one of the three ways: by the producer's close after all its
 // blocks, by its wait until all are taken, or by a consumer that closes
 // halfway.
@@ -34,7 +35,7 @@ TEST(BlockRing, StressBlocksComeInOrderWhateverTheSpeedsAndTheEnd) {
     SCOPED_TRACE(round);
     std::uint64_t slots = round % 4 < 2 ? BlockRing::kFewSlots : BlockRing::kManySlots;
     std::uint64_t wakes_at = round % 2 ? 1 : slots / 2;
-    BlockRing ring(64, slots, wakes_at);
+    BlockRing ring(64, slots, wakes_at, round >= 20);
     std::uint64_t blocks = 1 + random() % 2000;
     int ending = round % 3;
     bool held = round % 8 >= 4;

@@ -6,7 +6,7 @@
 
 namespace glem2::host {
 
-WorkCrew::WorkCrew(std::size_t helpers) {
+WorkCrew::WorkCrew(std::size_t helpers, bool spins) : spins_(spins) {
   threads_.reserve(helpers);
   for (std::size_t i = 0; i < helpers; ++i) {
     try {
@@ -56,7 +56,7 @@ void WorkCrew::finish() {
     return;
   }
   take_parts(started_, &part, parts);
-  if (done_.load() == parts) return;
+  if (spun_until([&] { return done_.load() == parts; })) return;
   std::unique_lock<std::mutex> lock(mutex_);
   settled_.wait(lock, [&] { return done_.load() == parts; });
 }
@@ -66,6 +66,10 @@ void WorkCrew::help() {
   std::uint32_t seen = 0;
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
+    // A task set shows in next_, last of all under the lock.
+    lock.unlock();
+    spun_until([&] { return (next_.load() >> 32) != seen; });
+    lock.lock();
     woken_.wait(lock, [&] { return closing_ || task_ != seen; });
     if (closing_) return;
     seen = task_;

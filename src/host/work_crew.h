@@ -9,16 +9,19 @@
 #include <thread>
 #include <vector>
 
+#include "host/brief_spin.h"
+
 namespace glem2::host {
 
 // Helpers that share a task with the thread that sets it: the task's parts
 // are taken one after the other by whoever is free, the setter among them
 // once it finishes the task, and the setter goes on once every part is
-// done. Between tasks the helpers sleep.
+// done. Between tasks the helpers spin briefly, then sleep.
 class WorkCrew {
  public:
   // A crew of up to helpers threads: fewer where no more can be had.
-  explicit WorkCrew(std::size_t helpers);
+  // spins: whether a wait spins before it sleeps.
+  explicit WorkCrew(std::size_t helpers, bool spins = true);
   ~WorkCrew();
   WorkCrew(const WorkCrew&) = delete;
   WorkCrew& operator=(const WorkCrew&) = delete;
@@ -42,6 +45,12 @@ class WorkCrew {
   void take_parts(std::uint32_t task, const std::function<void(std::size_t)>* part,
                   std::size_t parts);
 
+  template <typename Done>
+  bool spun_until(Done&& done) const {
+    return spins_ && BriefSpin::until(done);
+  }
+
+  const bool spins_;
   std::mutex mutex_;
   std::condition_variable woken_;    // the helpers wait for a task here
   std::condition_variable settled_;  // the setter, for the last part done

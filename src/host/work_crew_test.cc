@@ -13,11 +13,13 @@ namespace {
 
 // Every part of every task is done once, and all of it is seen by the
 // setter when share or finish returns, whatever the helpers' number and
-// pace; a crew goes with its helpers asleep or between tasks.
+// pace, and whether they spin between tasks; a crew goes with its helpers
+// asleep or between tasks.
 TEST(WorkCrewTest, StressEachPartOnceAndDoneWhenShareReturns) {
   std::mt19937 random(5);
-  for (std::size_t helpers : {0u, 1u, 2u, 4u}) {
-    WorkCrew crew(helpers);
+  for (std::size_t run = 0; run < 8; ++run) {
+    std::size_t helpers = std::size_t{1} << (run % 4) >> 1;  // 0, 1, 2, 4
+    WorkCrew crew(helpers, run >= 4);
     EXPECT_EQ(crew.helpers(), helpers);
     for (int task = 0; task < 2000; ++task) {
       std::size_t parts = random() % 40;

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+
+namespace glem2::host {
+
+// A thread that hands work to another finds it waiting more often than
+// not, and waking a sleeper costs the waker a system call and the sleeper's
+// core a signal from another: on a virtual machine tens of microseconds,
+// more than the wait itself. So a wait that the other side is about to end
+// is spun for a little while before the thread sleeps; a side that sees no
+// sleeper wakes none.
+class BriefSpin {
+ public:
+  // The longest spin: about what a wake-up costs.
+  static constexpr std::chrono::microseconds kAtMost{20};
+
+  // Whether done() came true within the spin; done() is looked at once at
+  // least. Where the process has a single core to run on, nothing is spun
+  // for: the thread waited for could not run meanwhile.
+  template <typename Done>
+  static bool until(Done&& done) {
+    if (done()) return true;
+    if (!pays()) return false;
+    const auto deadline = std::chrono::steady_clock::now() + kAtMost;
+    do {
+      for (int i = 0; i < kPausesALook; ++i) pause();
+      if (done()) return true;
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+  }
+
+  static bool pays();
+
+ private:
+  // The clock is read once for these many pauses.
+  static constexpr int kPausesALook = 16;
+
+  // Tells the core that it spins, so that it spends less on the loop.
+  static void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+  }
+};
+
+}  // namespace glem2::host
