@@ -96,7 +96,8 @@ class WholeLines {
     return taken;
   }
 
-  WholeLines() = default;
+  // No lines.
+  WholeLines() { mark_rest(); }
   // The lines of [begin, end).
   WholeLines(const char* begin, const char* end);
   // The lines of the block of size bytes from at on, where notes were made
@@ -139,12 +140,14 @@ class WholeLines {
   const char* bytes_ = nullptr;
   std::size_t at_ = 0;
   std::size_t size_ = 0;
-  const Notes* notes_ = nullptr;         // while the lines come from notes
-  std::size_t noted_ = 0;                // the next of them
-  std::size_t count_ = 0;                // the noted lines that lie in the bytes given
-  bool complete_ = false;                // no whole line follows them
-  std::uint64_t control_[kWords] = {1};  // the codes below 32
-  std::uint64_t glyph_[kWords] = {1};    // every byte but the space
+  const Notes* notes_ = nullptr;  // while the lines come from notes
+  std::size_t noted_ = 0;         // the next of them
+  std::size_t count_ = 0;         // the noted lines that lie in the bytes given
+  bool complete_ = false;         // no whole line follows them
+  // The marks, set by mark_rest alone: a block whose lines all come from
+  // its notes needs none, and would pay for clearing them.
+  std::uint64_t control_[kWords];  // the codes below 32
+  std::uint64_t glyph_[kWords];    // every byte but the space
 };
 
 }  // namespace glem2
