@@ -51,7 +51,10 @@ WholeLines::Written WholeLines::written_up_to(std::size_t next) const {
 WholeLines::Written WholeLines::noted_written(std::optional<std::size_t> spaces, std::size_t room,
                                               std::size_t over) const {
   if (!noted_with(spaces)) return {};
-  std::size_t room_end = written_end(noted_) + room;
+  // A file that takes any number of bytes, NUL, has room for every line
+  // noted: the room is no more than the notes hold, so that the end of it
+  // is not carried past the largest count.
+  std::size_t room_end = written_end(noted_) + std::min(room, Notes::kMostOut);
   return written_up_to(notes_->longest_clean < over ? first_over_room(room_end)
                                                     : first_over(room_end, over));
 }

@@ -151,7 +151,8 @@ TEST(WholeLines, NotesGiveWhatTheBlockGives) {
     }
     std::size_t taken = 0;
     for (;;) {
-      std::size_t room = random() % 700;
+      // NUL has room for any number of bytes.
+      std::size_t room = random() % 8 == 0 ? SIZE_MAX : random() % 700;
       std::size_t over = 1 + random() % 40;
       WholeLines::Written written = lines.noted_written(spaces, room, over);
       if (spaces == WholeLines::Notes::kNoMargin) {
