@@ -26,12 +26,12 @@ bool BlockRing::wait_for_room_after(std::size_t held_back) {
   // A full ring: the consumer must see every block to make room.
   publish_held();
   const std::uint64_t in_use = std::max<std::uint64_t>(slots_ / 2, held_back);
-  auto room = [&] { return closed_.load() || put - taken_.load() <= in_use; };
-  if (!spun_until(room)) {
+  auto free_enough = [&] { return closed_.load() || put - taken_.load() <= in_use; };
+  if (!spun_until(free_enough)) {
     std::unique_lock<std::mutex> lock(mutex_);
     wake_producer_at_.store(put - in_use);
     producer_waiting_.store(true);
-    changed_.wait(lock, room);
+    changed_.wait(lock, free_enough);
     producer_waiting_.store(false);
   }
   seen_taken_ = taken_.load();
