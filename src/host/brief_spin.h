@@ -30,6 +30,7 @@ class BriefSpin {
     return false;
   }
 
+  // Whether the process may run on more than one core, looked at once.
   static bool pays();
 
  private:
