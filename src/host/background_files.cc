@@ -1,11 +1,10 @@
 #include "host/background_files.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <new>
 
 #include "host/made_or_none.h"
+#include "host/usable_cores.h"
 
 namespace glem2::host {
 
@@ -27,9 +26,7 @@ constexpr std::uint64_t kLongFile = 8 * 1024 * 1024;
 std::size_t noting_helpers() {
   constexpr std::size_t kMostHelpers = 2;
   constexpr int kOtherThreads = 4;
-  cpu_set_t cores;
-  if (::sched_getaffinity(0, sizeof cores, &cores) != 0) return 0;
-  int spare = CPU_COUNT(&cores) - kOtherThreads;
+  int spare = usable_cores() - kOtherThreads;
   return spare <= 0 ? 0 : std::min(kMostHelpers, static_cast<std::size_t>(spare));
 }
 

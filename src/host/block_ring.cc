@@ -9,7 +9,7 @@ BlockRing::BlockRing(std::size_t block_size, std::uint64_t slots, std::uint64_t 
     : block_size_(block_size),
       slots_(slots),
       consumer_wakes_at_(consumer_wakes_at),
-      spins_(spins),
+      spin_(spins),
       bytes_(new char[slots * block_size]),
       blocks_(new Block[slots]) {}
 
@@ -27,7 +27,7 @@ bool BlockRing::wait_for_room_after(std::size_t held_back) {
   publish_held();
   const std::uint64_t in_use = std::max<std::uint64_t>(slots_ / 2, held_back);
   auto free_enough = [&] { return closed_.load() || put - taken_.load() <= in_use; };
-  if (!spun_until(free_enough)) {
+  if (!spin_.until(free_enough)) {
     std::unique_lock<std::mutex> lock(mutex_);
     wake_producer_at_.store(put - in_use);
     producer_waiting_.store(true);
@@ -94,7 +94,7 @@ bool BlockRing::wait_for_block() {
     std::uint64_t waiting = put_.load() - taken;
     return closed_.load() || waiting >= consumer_wakes_at_ || (hurry_.load() && waiting > 0);
   };
-  if (!spun_until(enough)) {
+  if (!spin_.until(enough)) {
     std::unique_lock<std::mutex> lock(mutex_);
     consumer_waiting_.store(true);
     changed_.wait(lock, enough);

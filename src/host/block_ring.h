@@ -123,17 +123,13 @@ class BlockRing {
     return bytes_.get() + slot_of(count) * block_size_;
   }
   void wake();
-  template <typename Done>
-  bool spun_until(Done&& done) const {
-    return spins_ && BriefSpin::until(done);
-  }
   // The blocks up to put are there for the consumer to take.
   void publish(std::uint64_t put);
 
   std::size_t block_size_;
   std::uint64_t slots_;
   std::uint64_t consumer_wakes_at_;
-  bool spins_;
+  BriefSpin spin_;
   std::unique_ptr<char[]> bytes_;
   std::unique_ptr<Block[]> blocks_;
   alignas(64) std::atomic<std::uint64_t> put_{0};  // the blocks published

@@ -1,14 +1,11 @@
 #include "host/brief_spin.h"
 
-#include <sched.h>
+#include "host/usable_cores.h"
 
 namespace glem2::host {
 
 bool BriefSpin::pays() {
-  static const bool pays = [] {
-    cpu_set_t cores;
-    return ::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 1;
-  }();
+  static const bool pays = usable_cores() > 1;
   return pays;
 }
 

@@ -15,13 +15,17 @@ class BriefSpin {
   // The longest spin: about what a wake-up costs.
   static constexpr std::chrono::microseconds kAtMost{20};
 
+  // spins: false for waits that go to sleep at once. Where the process has
+  // a single core to run on, nothing is spun for: the thread waited for
+  // could not run meanwhile.
+  explicit BriefSpin(bool spins = true) : spins_(spins && pays()) {}
+
   // Whether done() came true within the spin; done() is looked at once at
-  // least. Where the process has a single core to run on, nothing is spun
-  // for: the thread waited for could not run meanwhile.
+  // least.
   template <typename Done>
-  static bool until(Done&& done) {
+  bool until(Done&& done) const {
     if (done()) return true;
-    if (!pays()) return false;
+    if (!spins_) return false;
     const auto deadline = std::chrono::steady_clock::now() + kAtMost;
     do {
       for (int i = 0; i < kPausesALook; ++i) pause();
@@ -36,6 +40,8 @@ class BriefSpin {
  private:
   // The clock is read once for these many pauses.
   static constexpr int kPausesALook = 16;
+
+  bool spins_;
 
   // Tells the core that it spins, so that it spends less on the loop.
   static void pause() {

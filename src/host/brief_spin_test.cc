@@ -9,11 +9,11 @@ namespace {
 // one that never ends, having looked again and again where spinning pays.
 TEST(BriefSpin, EndsWithTheWaitOrWithinItsBound) {
   int looks = 0;
-  EXPECT_TRUE(BriefSpin::until([&] { return ++looks > 0; }));
+  EXPECT_TRUE(BriefSpin().until([&] { return ++looks > 0; }));
   EXPECT_EQ(looks, 1);
 
   looks = 0;
-  EXPECT_FALSE(BriefSpin::until([&] {
+  EXPECT_FALSE(BriefSpin().until([&] {
     ++looks;
     return false;
   }));

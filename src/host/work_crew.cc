@@ -6,7 +6,7 @@
 
 namespace glem2::host {
 
-WorkCrew::WorkCrew(std::size_t helpers, bool spins) : spins_(spins) {
+WorkCrew::WorkCrew(std::size_t helpers, bool spins) : spin_(spins) {
   threads_.reserve(helpers);
   for (std::size_t i = 0; i < helpers; ++i) {
     try {
@@ -56,7 +56,7 @@ void WorkCrew::finish() {
     return;
   }
   take_parts(started_, &part, parts);
-  if (spun_until([&] { return done_.load() == parts; })) return;
+  if (spin_.until([&] { return done_.load() == parts; })) return;
   std::unique_lock<std::mutex> lock(mutex_);
   settled_.wait(lock, [&] { return done_.load() == parts; });
 }
@@ -68,7 +68,7 @@ void WorkCrew::help() {
   for (;;) {
     // A task set shows in next_, last of all under the lock.
     lock.unlock();
-    spun_until([&] { return (next_.load() >> 32) != seen; });
+    spin_.until([&] { return (next_.load() >> 32) != seen; });
     lock.lock();
     woken_.wait(lock, [&] { return closing_ || task_ != seen; });
     if (closing_) return;

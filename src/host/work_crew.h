@@ -45,12 +45,7 @@ class WorkCrew {
   void take_parts(std::uint32_t task, const std::function<void(std::size_t)>* part,
                   std::size_t parts);
 
-  template <typename Done>
-  bool spun_until(Done&& done) const {
-    return spins_ && BriefSpin::until(done);
-  }
-
-  const bool spins_;
+  const BriefSpin spin_;
   std::mutex mutex_;
   std::condition_variable woken_;    // the helpers wait for a task here
   std::condition_variable settled_;  // the setter, for the last part done
