@@ -11,8 +11,10 @@
 #   - a 4 KB file at most 1.1 times dd bs=512 on it, and an empty input at
 #     most 1.5 times /bin/true, each a loop of 200 runs.
 # Beside them, for the record: the 512-byte floor (the slower of the two
-# passes), SCRN: and CONS: against the console run, and a 1 MB run against
-# dd bs=512.
+# passes), the ring pass (a copy through glem2's own threads and rings and
+# nothing else: the floor of its way of working) against cat and glem2
+# against it, SCRN: and CONS: against the console run, and a 1 MB run
+# against dd bs=512.
 # Each target is the median, over the rounds, of the ratio of two commands'
 # times in the same round. Every output is checked against the script's own
 # reference.
@@ -48,7 +50,7 @@ fi
 if [ ! -x "$build/glem2" ] || [ ! -x "$build/bench/make_input" ] || [ ! -x "$build/bench/run_timed" ]; then
   cmake -S "$root" -B "$build" >/dev/null
 fi
-cmake --build "$build" --target glem2 make_input run_timed -j "$(nproc)" >/dev/null
+cmake --build "$build" --target glem2 make_input run_timed ring_pass -j "$(nproc)" >/dev/null
 glem2="$build/glem2"
 run_timed="$build/bench/run_timed"
 
@@ -69,6 +71,11 @@ if $check_only; then
   make_input small 1
   "$glem2" small.txt out.txt "$margin" >/dev/null
   "$glem2" small.txt NUL "$margin" >/dev/null
+  "$build/bench/ring_pass" small.txt ring.out
+  if ! cmp -s ring.out small.txt; then
+    echo "bench check: the ring pass's copy differs from its input" >&2
+    exit 1
+  fi
   if cmp -s out.txt small.ref; then
     echo "bench check: glem2's output of the 1 MB input is byte-identical to the reference"
     exit 0
@@ -109,6 +116,7 @@ run_tool() {  # tool input
     glem2-cons) console_run "$2" CONS: ;;
     glem2-nul) timed nul.out /dev/null "$glem2" "$in" NUL "$margin" ;;
     read-pass) timed none /dev/null dd if="$in" of=/dev/null bs=512 status=none ;;
+    ring-pass) timed ring.out /dev/null "$build/bench/ring_pass" "$in" ring.out ;;
     write-pass) timed write.out /dev/null dd if=/dev/zero of=write.out bs=512 count="$blocks" status=none ;;
     dd) timed dd.out /dev/null dd if="$in" of=dd.out bs=512 status=none ;;
     cat) timed cat.out cat.out cat "$in" ;;
@@ -123,6 +131,7 @@ check_outputs() {  # input
   done
   cmp -s dd.out "$1.txt"
   cmp -s cat.out "$1.txt"
+  cmp -s ring.out "$1.txt"
 }
 
 # A loop of 200 runs of a command on a small file, in one timed shell, so
@@ -135,7 +144,7 @@ loop_run() {  # output command...
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-tools="glem2 glem2-console glem2-scrn glem2-cons glem2-nul cat read-pass write-pass dd sed awk"
+tools="glem2 glem2-console glem2-scrn glem2-cons glem2-nul cat ring-pass read-pass write-pass dd sed awk"
 : >results.txt
 for input in mixed short; do
   make_input "$input" "$size" $([ "$input" = short ] && echo short)
@@ -261,6 +270,8 @@ machine="$(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cp
   echo "| for the record | figure |"
   echo "|---|---|"
   for input in mixed short; do
+    echo "| ring pass / cat, $input lines | $(paired "$input" ring-pass cat) |"
+    echo "| stream mode / ring pass, $input lines | $(paired "$input" glem2 ring-pass) |"
     echo "| stream mode / 512-byte floor, $input lines | $(paired "$input" glem2 floor) |"
     echo "| console mode / 512-byte floor, $input lines | $(paired "$input" glem2-console floor) |"
     for device in scrn cons; do
