@@ -47,7 +47,8 @@ if ((${#need[@]})); then
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
 fi
 
-if [ ! -x "$build/glem2" ] || [ ! -x "$build/bench/make_input" ] || [ ! -x "$build/bench/run_timed" ]; then
+if [ ! -x "$build/glem2" ] || [ ! -x "$build/bench/make_input" ] || [ ! -x "$build/bench/run_timed" ] ||
+  [ ! -x "$build/bench/ring_pass" ]; then
   cmake -S "$root" -B "$build" >/dev/null
 fi
 cmake --build "$build" --target glem2 make_input run_timed ring_pass -j "$(nproc)" >/dev/null
