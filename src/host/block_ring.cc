@@ -5,11 +5,12 @@
 namespace glem2::host {
 
 BlockRing::BlockRing(std::size_t block_size, std::uint64_t slots, std::uint64_t consumer_wakes_at,
-                     bool spins)
+                     bool spins, std::chrono::microseconds consumer_spin)
     : block_size_(block_size),
       slots_(slots),
       consumer_wakes_at_(consumer_wakes_at),
       spin_(spins),
+      consumer_spin_(spins, consumer_spin),
       bytes_(new char[slots * block_size]),
       blocks_(new Block[slots]) {}
 
@@ -94,7 +95,7 @@ bool BlockRing::wait_for_block() {
     std::uint64_t waiting = put_.load() - taken;
     return closed_.load() || waiting >= consumer_wakes_at_ || (hurry_.load() && waiting > 0);
   };
-  if (!spin_.until(enough)) {
+  if (!consumer_spin_.until(enough)) {
     std::unique_lock<std::mutex> lock(mutex_);
     consumer_waiting_.store(true);
     changed_.wait(lock, enough);

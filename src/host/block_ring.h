@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -32,8 +33,9 @@ class BlockRing {
   // slots: a power of two. consumer_wakes_at: how many blocks must wait
   // before a sleeping consumer is woken (1 for a consumer that wants each
   // block as it comes). spins: whether a wait spins before it sleeps.
+  // consumer_spin: how long the consumer's wait for a block spins.
   BlockRing(std::size_t block_size, std::uint64_t slots, std::uint64_t consumer_wakes_at,
-            bool spins = true);
+            bool spins = true, std::chrono::microseconds consumer_spin = BriefSpin::kAtMost);
   BlockRing(const BlockRing&) = delete;
   BlockRing& operator=(const BlockRing&) = delete;
 
@@ -130,6 +132,7 @@ class BlockRing {
   std::uint64_t slots_;
   std::uint64_t consumer_wakes_at_;
   BriefSpin spin_;
+  BriefSpin consumer_spin_;
   std::unique_ptr<char[]> bytes_;
   std::unique_ptr<Block[]> blocks_;
   alignas(64) std::atomic<std::uint64_t> put_{0};  // the blocks published

@@ -12,13 +12,15 @@ namespace glem2::host {
 // sleeper wakes none.
 class BriefSpin {
  public:
-  // The longest spin: about what a wake-up costs.
+  // The longest spin, unless the wait asks for another: about what a
+  // wake-up costs.
   static constexpr std::chrono::microseconds kAtMost{20};
 
   // spins: false for waits that go to sleep at once. Where the process has
   // a single core to run on, nothing is spun for: the thread waited for
-  // could not run meanwhile.
-  explicit BriefSpin(bool spins = true) : spins_(spins && pays()) {}
+  // could not run meanwhile. at_most: how long a spin lasts.
+  explicit BriefSpin(bool spins = true, std::chrono::microseconds at_most = kAtMost)
+      : spins_(spins && pays()), at_most_(at_most) {}
 
   // Whether done() came true within the spin; done() is looked at once at
   // least.
@@ -26,7 +28,7 @@ class BriefSpin {
   bool until(Done&& done) const {
     if (done()) return true;
     if (!spins_) return false;
-    const auto deadline = std::chrono::steady_clock::now() + kAtMost;
+    const auto deadline = std::chrono::steady_clock::now() + at_most_;
     do {
       for (int i = 0; i < kPausesALook; ++i) pause();
       if (done()) return true;
@@ -42,6 +44,7 @@ class BriefSpin {
   static constexpr int kPausesALook = 16;
 
   bool spins_;
+  std::chrono::microseconds at_most_;
 
   // Tells the core that it spins, so that it spends less on the loop.
   static void pause() {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 namespace glem2::host {
 namespace {
 
@@ -18,6 +20,19 @@ TEST(BriefSpin, EndsWithTheWaitOrWithinItsBound) {
     return false;
   }));
   EXPECT_EQ(looks > 1, BriefSpin::pays());
+}
+
+// A spin that the wait never ends lasts the whole of its bound, the one it
+// was given where it was given one, and only then gives up.
+TEST(BriefSpin, ASpinGivesUpOnlyAtItsBound) {
+  if (!BriefSpin::pays()) GTEST_SKIP() << "a single core: nothing is spun for";
+  using std::chrono::microseconds;
+  for (microseconds bound : {BriefSpin::kAtMost, microseconds{100}}) {
+    BriefSpin spin = bound == BriefSpin::kAtMost ? BriefSpin() : BriefSpin(true, bound);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(spin.until([] { return false; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, bound) << bound.count() << " us";
+  }
 }
 
 }  // namespace

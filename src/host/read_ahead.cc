@@ -11,13 +11,17 @@
 
 namespace glem2::host {
 
-// The run wants each block as soon as it has been read.
+// The run wants each block as soon as it has been read. A run that has
+// taken every block read waits for the next read to be published, which
+// comes within about a hundred microseconds while the reading goes on: it
+// spins that long rather than sleep, since waking it would cost the reading
+// thread, which then sets the pace, a wake-up for every read.
 ReadAhead::ReadAhead(Reader reader, std::size_t block_size, std::uint64_t slots, Noter noter,
                      std::size_t note_size, std::size_t helpers)
     : reader_(std::move(reader)),
       noter_(std::move(noter)),
       note_size_(noter_ ? note_size : 0),
-      ring_(block_size, slots, 1),
+      ring_(block_size, slots, 1, true, kRunSpins),
       notes_(new char[slots * note_size_]),
       noted_(noter_ ? slots : 0),
       crew_(noter_ && helpers != 0 ? std::make_unique<WorkCrew>(helpers) : nullptr),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -53,6 +54,7 @@ class ReadAhead {
 
  private:
   static constexpr std::size_t kBlocksAPart = 16;
+  static constexpr std::chrono::microseconds kRunSpins{100};
 
   void produce();
   Block take_next(char* bytes);
