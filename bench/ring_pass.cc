@@ -67,7 +67,8 @@ bool pass(int in, int out) {
   }
   host::LateWrites written = behind.settle();
   if (written.failed) {
-    std::fprintf(stderr, "ring_pass: write: %s\n", std::strerror(written.sent.host_error));
+    int error = written.sent.host_error;
+    std::fprintf(stderr, "ring_pass: write: %s\n", error != 0 ? std::strerror(error) : "short");
     return false;
   }
   return true;
