@@ -1,0 +1,342 @@
+// Random inputs through the real binary, against a model of the rules
+// written here from the rules alone: how a line is cut from the file,
+// cleaned and written behind the margin, when the warning comes, and the
+// bytes the raw lines make on a stream. The screens' fixed texts around the
+// lines are taken from a run on an empty input of the same names.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "blackbox/harness.h"
+
+namespace glem2::blackbox {
+namespace {
+
+constexpr std::size_t kLongestLine = 32766;
+const std::string kWarning = "WARNING!, Line length greater than 80 detected.";
+
+// Standard output when it is not the console: every byte as it is but NUL
+// (dropped) and LF and CR (each a CR LF), and a line end before a text
+// that would run past column 80 of the stream's 8-bit column.
+class StreamModel {
+ public:
+  void print(std::string_view text, bool line_end) {
+    unsigned used = (column_ + 255u) % 256u;
+    if (!text.empty() && used != 0 && (text.size() >= 256 || text.size() + used > 80)) {
+      line_end_now();
+    }
+    for (unsigned char c : text) put(c);
+    if (line_end) line_end_now();
+  }
+  void bell() { bytes_ += '\a'; }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  void put(unsigned char c) {
+    if (c == 0) return;
+    if (c == 10 || c == 13) {
+      line_end_now();
+      return;
+    }
+    bytes_ += static_cast<char>(c);
+    if (c == 11 || c == 12) {
+      column_ = 1;
+    } else if (c == 9) {
+      column_ = static_cast<std::uint8_t>(((column_ + 8) & 248) + 1);
+    } else {
+      column_ = static_cast<std::uint8_t>(column_ + 1);
+    }
+  }
+  void line_end_now() {
+    bytes_ += "\r\n";
+    column_ = 1;
+  }
+
+  std::string bytes_;
+  std::uint8_t column_ = 1;
+};
+
+// The input file read in the old way, a character at a time.
+class InputModel {
+ public:
+  explicit InputModel(std::string_view bytes) : bytes_(bytes) {}
+
+  // The next raw line; nothing at the end of the data, or when the line
+  // grows too long, which ends the run with error 5.
+  std::optional<std::string> read_line() {
+    int c = read_char();
+    if (c < 0) return std::nullopt;
+    std::string line;
+    bool after_line_feeds = false;
+    for (; c >= 0; c = read_char()) {
+      if (c == '\r' && !after_line_feeds) {
+        int next = read_char();
+        if (next >= 0 && next != '\n') --at_;
+        return line;
+      }
+      after_line_feeds = c == '\n';
+      if (c == 0) continue;
+      if (line.size() == kLongestLine) {
+        too_long_ = true;
+        return std::nullopt;
+      }
+      line += static_cast<char>(c);
+    }
+    return line;
+  }
+
+ private:
+  int read_char() {
+    if (end_ || at_ == bytes_.size()) {
+      end_ = true;
+      return -1;
+    }
+    if (bytes_[at_] == 26) {
+      end_ = true;
+      return -1;
+    }
+    return static_cast<unsigned char>(bytes_[at_++]);
+  }
+
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+  bool end_ = false;
+  bool too_long_ = false;
+
+ public:
+  bool too_long() const { return too_long_; }
+};
+
+struct Expected {
+  int status = 0;
+  std::string file;
+  std::string lines;  // the stream from the first raw line to the blanked row
+};
+
+std::string_view cleaned(std::string_view raw) {
+  std::size_t first = raw.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return raw.substr(first, raw.find_last_not_of(' ') + 1 - first);
+}
+
+// The margin's spaces: rounded half to even, none below 0, and taken
+// modulo the disk file's width of 255.
+std::size_t spaces_of(double margin) {
+  double rounded = std::nearbyint(margin);
+  return rounded <= 0 ? 0 : static_cast<std::size_t>(rounded) % 255;
+}
+
+Expected model_run(std::string_view input, double margin) {
+  Expected expected;
+  StreamModel stream;
+  InputModel file(input);
+  bool warned = false;
+  const std::string margin_spaces(spaces_of(margin), ' ');
+  while (std::optional<std::string> raw = file.read_line()) {
+    stream.print(*raw, false);
+    std::string_view clean = cleaned(*raw);
+    if (!warned && static_cast<double>(clean.size()) + margin > 80) {
+      stream.bell();
+      warned = true;
+      stream.print(kWarning, true);
+    }
+    expected.file += margin_spaces;
+    expected.file += clean;
+    expected.file += "\r\n";
+  }
+  if (file.too_long()) expected.status = 5;
+  stream.print(std::string(79, ' '), true);
+  expected.lines = stream.bytes();
+  return expected;
+}
+
+// Inputs of lines of words, spaces, tabs and every kind of line end, with
+// now and then the bytes the rules treat apart and lines around the
+// lengths that matter: the warning, the stream's 256, the block's 512.
+class InputMaker {
+ public:
+  explicit InputMaker(std::uint32_t seed) : random_(seed) {}
+
+  std::string make() {
+    static constexpr std::size_t kSizes[] = {0, 40, 600, 5'000, 70'000, 400'000};
+    std::size_t band = pick(5);
+    std::size_t target = kSizes[band] + pick(kSizes[band + 1] - kSizes[band] + 1);
+    plain_ = pick(3) == 0;
+    line_feeds_ = !plain_ && pick(12) == 0;
+    std::string text;
+    while (text.size() < target) add_line(text);
+    text.resize(target);
+    if (!plain_ && pick(8) == 0 && !text.empty()) text[pick(text.size())] = 26;
+    return text;
+  }
+
+  double margin() {
+    static constexpr double kMargins[] = {0,  0,  1,  3,  5,   2.5, 3.5, 0.5, -2.5, -4,
+                                          40, 79, 80, 81, 254, 255, 256, 300, 510};
+    return kMargins[pick(std::size(kMargins))];
+  }
+
+ private:
+  std::size_t pick(std::size_t below) {
+    return std::uniform_int_distribution<std::size_t>(0, below - 1)(random_);
+  }
+
+  void add_line(std::string& text) {
+    add_spaces(text);
+    std::size_t length = line_length();
+    std::size_t start = text.size();
+    while (text.size() - start < length) {
+      add_word(text);
+      if (pick(3) != 0) add_spaces(text);
+    }
+    if (pick(3) == 0) add_spaces(text);
+    add_line_end(text);
+  }
+
+  std::size_t line_length() {
+    switch (pick(20)) {
+      case 0:
+        return 70 + pick(20);
+      case 1:
+        return 250 + pick(12);
+      case 2:
+        return 500 + pick(1'500);
+      case 3:
+        return 0;
+      default:
+        return pick(60);
+    }
+  }
+
+  void add_spaces(std::string& text) {
+    std::size_t count = pick(10) == 0 ? 20 + pick(100) : pick(4);
+    text.append(count, ' ');
+  }
+
+  void add_word(std::string& text) {
+    static constexpr std::string_view kLetters =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJ0123456789.,;\"";
+    std::size_t length = 1 + pick(9);
+    for (std::size_t i = 0; i < length; ++i) {
+      if (!plain_ && pick(12) == 0) {
+        text += odd_byte();
+      } else {
+        text += kLetters[pick(kLetters.size())];
+      }
+    }
+  }
+
+  char odd_byte() {
+    static constexpr unsigned char kOdd[] = {'\t', '\t', '\t', 0,  0,   7,   8,   11,  12,  27,
+                                             28,   29,   30,   31, 127, 128, 200, 254, 255, 10};
+    return static_cast<char>(kOdd[pick(std::size(kOdd))]);
+  }
+
+  void add_line_end(std::string& text) {
+    if (line_feeds_) {
+      text += '\n';
+      return;
+    }
+    if (plain_) {
+      text += "\r\n";
+      return;
+    }
+    static constexpr std::string_view kEnds[] = {"\r\n", "\r\n", "\r\n",   "\r\n",     "\r",
+                                                 "\n",   "\n\r", "\r\r\n", "\n\n\r\n", "\r\n\n"};
+    text += kEnds[pick(std::size(kEnds))];
+  }
+
+  std::mt19937 random_;
+  bool plain_ = false;
+  bool line_feeds_ = false;
+};
+
+std::string margin_text(double margin) {
+  std::string text = std::to_string(margin);
+  text.erase(text.find_last_not_of('0') + 1);
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
+// Standard output to a regular file, as from a shell's redirection.
+RunResult run_to_file(const TempDir& dir, const std::vector<std::string>& args) {
+  int out = ::open((dir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int err = ::open((dir / "stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int pid = spawn_glem2(args, in_dir(dir), out, err);
+  ::close(out);
+  ::close(err);
+  RunResult result;
+  result.status = wait_for_status(pid, std::chrono::seconds(60)).value_or(-1);
+  result.out = dir.read("stdout.txt");
+  result.err = dir.read("stderr.txt");
+  return result;
+}
+
+// Where two texts first differ, with some bytes around it.
+std::string first_difference(const std::string& got, const std::string& want) {
+  std::size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  auto around = [&](const std::string& text) {
+    std::size_t from = at < 40 ? 0 : at - 40;
+    return testing::PrintToString(text.substr(from, 80));
+  };
+  return "sizes " + std::to_string(got.size()) + " and " + std::to_string(want.size()) +
+         ", first difference at " + std::to_string(at) + "\n  got:  " + around(got) +
+         "\n  want: " + around(want);
+}
+
+int case_count() {
+  const char* cases = std::getenv("GLEM2_MODEL_CASES");
+  return cases != nullptr ? std::atoi(cases) : 60;
+}
+
+TEST(Model, RandomInputsComeOutAsTheRulesSay) {
+  TempDir dir;
+  for (int seed = 1; seed <= case_count(); ++seed) {
+    InputMaker maker(static_cast<std::uint32_t>(seed));
+    std::string input = maker.make();
+    double margin = maker.margin();
+    // Now and then the output is NUL, which takes every line and keeps none.
+    const bool to_nul = seed % 5 == 0;
+    std::vector<std::string> args = {"in.txt", to_nul ? "NUL" : "out.txt", margin_text(margin)};
+    // The screens around the lines, from a run with nothing to read.
+    dir.write("in.txt", "");
+    RunResult empty = run_glem2(args, in_dir(dir));
+    const std::string blank_row = std::string(79, ' ') + "\r\n";
+    std::size_t lines_at = empty.out.find(blank_row + "Finished!");
+    ASSERT_NE(lines_at, std::string::npos) << empty.out;
+    ASSERT_TRUE(lines_at >= 2 && empty.out.compare(lines_at - 2, 2, "\r\n") == 0)
+        << "the work screen ends in column 1";
+
+    dir.write("in.txt", input);
+    RunResult result = seed % 2 == 0 ? run_glem2(args, in_dir(dir)) : run_to_file(dir, args);
+    Expected expected = model_run(input, margin);
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(input.size()) +
+                 " bytes, margin " + args[2] + (to_nul ? ", into NUL" : "") +
+                 (seed % 2 == 0 ? ", standard output to a pipe" : ", standard output to a file"));
+    ASSERT_EQ(result.status, expected.status) << result.err;
+    if (to_nul) {
+      ASSERT_FALSE(dir.exists("out.txt") || dir.exists("NUL"));
+    } else {
+      std::string file = dir.read("out.txt");
+      ASSERT_TRUE(file == expected.file)
+          << "the output file: " << first_difference(file, expected.file);
+      std::filesystem::remove(dir / "out.txt");
+    }
+    std::string stream = empty.out.substr(0, lines_at) + expected.lines +
+                         empty.out.substr(lines_at + blank_row.size());
+    ASSERT_TRUE(result.out == stream)
+        << "standard output: " << first_difference(result.out, stream);
+  }
+}
+
+}  // namespace
+}  // namespace glem2::blackbox
