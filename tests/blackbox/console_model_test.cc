@@ -298,16 +298,23 @@ std::string random_input(std::mt19937& random) {
   return input;
 }
 
-int case_count() {
+// Cases run in groups, each a test of its own, so that the groups go side
+// by side; GLEM2_CONSOLE_MODEL_CASES asks for more cases in each.
+constexpr int kGroups = 3;
+
+int cases_a_group() {
   const char* cases = std::getenv("GLEM2_CONSOLE_MODEL_CASES");
-  return cases != nullptr ? std::atoi(cases) : 8;
+  return cases != nullptr ? std::atoi(cases) : 3;
 }
+
+class ConsoleModel : public testing::TestWithParam<int> {};
 
 // Each case runs in an 80 by 25 pane and, for every third, in a larger one
 // too, where the screen stands as a block in the rows from the top.
-TEST(ConsoleModel, RandomRunsShowAsTheRulesSay) {
+TEST_P(ConsoleModel, RandomRunsShowAsTheRulesSay) {
   REQUIRE_TOOL("tmux");
-  for (int seed = 1; seed <= case_count(); ++seed) {
+  const int cases = cases_a_group();
+  for (int seed = GetParam() * cases + 1; seed <= (GetParam() + 1) * cases; ++seed) {
     std::mt19937 random(static_cast<std::uint32_t>(seed));
     std::string input = random_input(random);
     static constexpr double kMargins[] = {0, 4, 2.5, 30, 81};
@@ -333,6 +340,8 @@ TEST(ConsoleModel, RandomRunsShowAsTheRulesSay) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Groups, ConsoleModel, testing::Range(0, kGroups));
 
 }  // namespace
 }  // namespace glem2::blackbox

@@ -293,14 +293,21 @@ std::string first_difference(const std::string& got, const std::string& want) {
          "\n  want: " + around(want);
 }
 
-int case_count() {
+// Cases run in groups, each a test of its own, so that the groups go side
+// by side; GLEM2_MODEL_CASES asks for more cases in each.
+constexpr int kGroups = 6;
+
+int cases_a_group() {
   const char* cases = std::getenv("GLEM2_MODEL_CASES");
-  return cases != nullptr ? std::atoi(cases) : 60;
+  return cases != nullptr ? std::atoi(cases) : 10;
 }
 
-TEST(Model, RandomInputsComeOutAsTheRulesSay) {
+class Model : public testing::TestWithParam<int> {};
+
+TEST_P(Model, RandomInputsComeOutAsTheRulesSay) {
   TempDir dir;
-  for (int seed = 1; seed <= case_count(); ++seed) {
+  const int cases = cases_a_group();
+  for (int seed = GetParam() * cases + 1; seed <= (GetParam() + 1) * cases; ++seed) {
     InputMaker maker(static_cast<std::uint32_t>(seed));
     std::string input = maker.make();
     double margin = maker.margin();
@@ -337,6 +344,8 @@ TEST(Model, RandomInputsComeOutAsTheRulesSay) {
         << "standard output: " << first_difference(result.out, stream);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Groups, Model, testing::Range(0, kGroups));
 
 }  // namespace
 }  // namespace glem2::blackbox
