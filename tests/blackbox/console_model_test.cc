@@ -270,7 +270,8 @@ ScreenModel model_run(std::string_view input, double margin) {
   return screen;
 }
 
-std::string random_input(std::mt19937& random) {
+// lines: how many, with long lines and codes now and then.
+std::string random_input(std::mt19937& random, std::size_t lines) {
   auto pick = [&](std::size_t below) {
     return std::uniform_int_distribution<std::size_t>(0, below - 1)(random);
   };
@@ -279,7 +280,6 @@ std::string random_input(std::mt19937& random) {
                                            30,  31,  1,   3,   8,   14,  16,  20, 24, 27,
                                            127, 130, 176, 186, 205, 219, 225, 255};
   std::string input;
-  std::size_t lines = pick(40);
   for (std::size_t i = 0; i < lines; ++i) {
     std::size_t length = pick(6) == 0 ? 60 + pick(150) : pick(40);
     input.append(pick(4), ' ');
@@ -316,7 +316,9 @@ TEST_P(ConsoleModel, RandomRunsShowAsTheRulesSay) {
   const int cases = cases_a_group();
   for (int seed = GetParam() * cases + 1; seed <= (GetParam() + 1) * cases; ++seed) {
     std::mt19937 random(static_cast<std::uint32_t>(seed));
-    std::string input = random_input(random);
+    // Every third a file long enough to be read ahead and printed apart.
+    std::string input =
+        random_input(random, seed % 3 == 2 ? 4'000 + random() % 4'000 : random() % 40);
     static constexpr double kMargins[] = {0, 4, 2.5, 30, 81};
     double margin = kMargins[seed % std::size(kMargins)];
     std::string margin_text = margin == 2.5 ? "2.5" : std::to_string(static_cast<int>(margin));

@@ -165,9 +165,11 @@ class InputMaker {
  public:
   explicit InputMaker(std::uint32_t seed) : random_(seed) {}
 
-  std::string make() {
-    static constexpr std::size_t kSizes[] = {0, 40, 600, 5'000, 70'000, 400'000};
-    std::size_t band = pick(5);
+  // long: a file long enough to be noted by helpers beside the reading.
+  std::string make(bool long_file) {
+    static constexpr std::size_t kSizes[] = {0,      40,      600,       5'000,
+                                             70'000, 400'000, 9'000'000, 10'000'000};
+    std::size_t band = long_file ? 6 : pick(5);
     std::size_t target = kSizes[band] + pick(kSizes[band + 1] - kSizes[band] + 1);
     plain_ = pick(3) == 0;
     line_feeds_ = !plain_ && pick(12) == 0;
@@ -309,7 +311,7 @@ TEST_P(Model, RandomInputsComeOutAsTheRulesSay) {
   const int cases = cases_a_group();
   for (int seed = GetParam() * cases + 1; seed <= (GetParam() + 1) * cases; ++seed) {
     InputMaker maker(static_cast<std::uint32_t>(seed));
-    std::string input = maker.make();
+    std::string input = maker.make(seed % 10 == 7);
     double margin = maker.margin();
     // Now and then the output is NUL, which takes every line and keeps none.
     const bool to_nul = seed % 5 == 0;
