@@ -271,6 +271,10 @@ RunResult Glem2Process::finish(std::chrono::seconds limit) {
 }
 
 RunResult run_glem2(const std::vector<std::string>& args, const RunOptions& options) {
+  // A run that ends before it has read all its standard input (at a
+  // Ctrl-Z, or an error) leaves the feeder a pipe without a reader: the
+  // write fails, and must not end the test.
+  ::signal(SIGPIPE, SIG_IGN);
   int out_pipe[2], err_pipe[2], in_pipe[2];
   if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0 ||
       ::pipe2(in_pipe, O_CLOEXEC) != 0) {

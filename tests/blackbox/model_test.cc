@@ -315,7 +315,10 @@ TEST_P(Model, RandomInputsComeOutAsTheRulesSay) {
     double margin = maker.margin();
     // Now and then the output is NUL, which takes every line and keeps none.
     const bool to_nul = seed % 5 == 0;
-    std::vector<std::string> args = {"in.txt", to_nul ? "NUL" : "out.txt", margin_text(margin)};
+    // and now and then the input comes through a pipe, read as it comes.
+    const bool from_pipe = seed % 4 == 2;
+    std::vector<std::string> args = {from_pipe ? "/dev/stdin" : "in.txt",
+                                     to_nul ? "NUL" : "out.txt", margin_text(margin)};
     // The screens around the lines, from a run with nothing to read.
     dir.write("in.txt", "");
     RunResult empty = run_glem2(args, in_dir(dir));
@@ -326,10 +329,13 @@ TEST_P(Model, RandomInputsComeOutAsTheRulesSay) {
         << "the work screen ends in column 1";
 
     dir.write("in.txt", input);
-    RunResult result = seed % 2 == 0 ? run_glem2(args, in_dir(dir)) : run_to_file(dir, args);
+    RunOptions options = in_dir(dir);
+    if (from_pipe) options.input = input;
+    RunResult result = seed % 2 == 0 ? run_glem2(args, options) : run_to_file(dir, args);
     Expected expected = model_run(input, margin);
     SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(input.size()) +
                  " bytes, margin " + args[2] + (to_nul ? ", into NUL" : "") +
+                 (from_pipe ? ", from a pipe" : "") +
                  (seed % 2 == 0 ? ", standard output to a pipe" : ", standard output to a file"));
     ASSERT_EQ(result.status, expected.status) << result.err;
     if (to_nul) {
