@@ -271,10 +271,6 @@ RunResult Glem2Process::finish(std::chrono::seconds limit) {
 }
 
 RunResult run_glem2(const std::vector<std::string>& args, const RunOptions& options) {
-  // A run that ends before it has read all its standard input (at a
-  // Ctrl-Z, or an error) leaves the feeder a pipe without a reader: the
-  // write fails, and must not end the test.
-  ::signal(SIGPIPE, SIG_IGN);
   int out_pipe[2], err_pipe[2], in_pipe[2];
   if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0 ||
       ::pipe2(in_pipe, O_CLOEXEC) != 0) {
@@ -289,6 +285,14 @@ RunResult run_glem2(const std::vector<std::string>& args, const RunOptions& opti
   ::close(err_pipe[1]);
   ::close(in_pipe[0]);
   std::thread feeder([&] {
+    // A run that ends before it has read all its standard input (at a
+    // Ctrl-Z, or an error) leaves the feeder a pipe without a reader: the
+    // write fails, and the signal stays blocked in this thread and goes
+    // with it instead of ending the test.
+    sigset_t broken_pipe;
+    sigemptyset(&broken_pipe);
+    sigaddset(&broken_pipe, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &broken_pipe, nullptr);
     std::size_t done = 0;
     while (done < options.input.size()) {
       ssize_t n = ::write(in_pipe[1], options.input.data() + done, options.input.size() - done);
