@@ -332,7 +332,8 @@ TEST_P(ConsoleModel, RandomRunsShowAsTheRulesSay) {
       TempDir dir;
       dir.write("in.txt", input);
       TmuxPane pane(dir, glem2_command({"in.txt", "out.txt", margin_text}), columns, rows);
-      ASSERT_EQ(pane.wait_for_exit(), 0);
+      // A bound for a loaded machine only: a long run under a sanitizer is slow.
+      ASSERT_EQ(pane.wait_for_exit(std::chrono::seconds(90)), 0);
       std::vector<std::string> seen = pane.rows();
       std::vector<std::string> want = screen.rows();
       want.resize(static_cast<std::size_t>(rows));
