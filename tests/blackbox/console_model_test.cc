@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <string_view>
@@ -251,9 +253,15 @@ std::vector<std::string> raw_lines(std::string_view input) {
   return lines;
 }
 
-ScreenModel model_run(std::string_view input, double margin) {
+std::string upper_cased(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+ScreenModel model_run(std::string_view input, double margin, const std::string& input_name,
+                      const std::string& output_name) {
   ScreenModel screen;
-  show_work_screen(screen, "IN.TXT", "OUT.TXT");
+  show_work_screen(screen, upper_cased(input_name), upper_cased(output_name));
   bool warned = false;
   for (const std::string& raw : raw_lines(input)) {
     screen.move_to(24, 1);
@@ -298,6 +306,20 @@ std::string random_input(std::mt19937& random, std::size_t lines) {
   return input;
 }
 
+// A name of folders of a few letters each and then leaf, of at least
+// length characters; the folders are made in dir.
+std::string nested_name(std::mt19937& random, std::size_t length, const std::string& leaf,
+                        const TempDir& dir) {
+  std::string folders;
+  while (folders.size() + leaf.size() < length) {
+    for (std::size_t n = 1 + random() % 8; n != 0; --n)
+      folders += static_cast<char>('a' + random() % 26);
+    folders += '/';
+  }
+  std::filesystem::create_directories(dir / folders);
+  return folders + leaf;
+}
+
 // Cases run in groups, each a test of its own, so that the groups go side
 // by side; GLEM2_CONSOLE_MODEL_CASES asks for more cases in each.
 constexpr int kGroups = 3;
@@ -322,7 +344,11 @@ TEST_P(ConsoleModel, RandomRunsShowAsTheRulesSay) {
     static constexpr double kMargins[] = {0, 4, 2.5, 30, 81};
     double margin = kMargins[seed % std::size(kMargins)];
     std::string margin_text = margin == 2.5 ? "2.5" : std::to_string(static_cast<int>(margin));
-    ScreenModel screen = model_run(input, margin);
+    // Names of 40 to 75 characters now and then, around the lengths that
+    // push the work screen's texts down a row.
+    const bool long_names = seed % 4 == 1;
+    const std::size_t input_length = 40 + random() % 36;
+    const std::size_t output_length = 40 + random() % 36;
     std::vector<std::pair<int, int>> sizes = {{kColumns, kRows}};
     if (seed % 3 == 0) sizes.push_back({100, 30});
     for (auto [columns, rows] : sizes) {
@@ -330,8 +356,14 @@ TEST_P(ConsoleModel, RandomRunsShowAsTheRulesSay) {
                    << "seed " << seed << ", margin " << margin_text << ", " << columns << "x"
                    << rows << ", " << input.size() << " bytes");
       TempDir dir;
-      dir.write("in.txt", input);
-      TmuxPane pane(dir, glem2_command({"in.txt", "out.txt", margin_text}), columns, rows);
+      std::mt19937 naming(static_cast<std::uint32_t>(seed));
+      std::string input_name =
+          long_names ? nested_name(naming, input_length, "in.txt", dir) : "in.txt";
+      std::string output_name =
+          long_names ? nested_name(naming, output_length, "out.txt", dir) : "out.txt";
+      dir.write(input_name, input);
+      ScreenModel screen = model_run(input, margin, input_name, output_name);
+      TmuxPane pane(dir, glem2_command({input_name, output_name, margin_text}), columns, rows);
       // A bound for a loaded machine only: a long run under a sanitizer is slow.
       ASSERT_EQ(pane.wait_for_exit(std::chrono::seconds(90)), 0);
       std::vector<std::string> seen = pane.rows();
