@@ -92,6 +92,7 @@ class InputModel {
     }
     return line;
   }
+  bool too_long() const { return too_long_; }
 
  private:
   int read_char() {
@@ -110,9 +111,6 @@ class InputModel {
   std::size_t at_ = 0;
   bool end_ = false;
   bool too_long_ = false;
-
- public:
-  bool too_long() const { return too_long_; }
 };
 
 struct Expected {
