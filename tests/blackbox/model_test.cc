@@ -137,7 +137,11 @@ Expected model_run(std::string_view input, double margin) {
   StreamModel stream;
   InputModel file(input);
   bool warned = false;
-  const std::string margin_spaces(spaces_of(margin), ' ');
+  // A margin that rounds past 16 bits fails where the first line's spaces
+  // are counted, after its warning.
+  const double rounded = std::nearbyint(margin);
+  const bool overflows = rounded < -32768 || rounded > 32767;
+  const std::string margin_spaces(overflows ? 0 : spaces_of(margin), ' ');
   while (std::optional<std::string> raw = file.read_line()) {
     stream.print(*raw, false);
     std::string_view clean = cleaned(*raw);
@@ -145,6 +149,10 @@ Expected model_run(std::string_view input, double margin) {
       stream.bell();
       warned = true;
       stream.print(kWarning, true);
+    }
+    if (overflows) {
+      expected.status = 6;
+      break;
     }
     expected.file += margin_spaces;
     expected.file += clean;
@@ -178,9 +186,40 @@ class InputMaker {
     return text;
   }
 
-  double margin() {
-    static constexpr double kMargins[] = {0,  0,  1,  3,  5,   2.5, 3.5, 0.5, -2.5, -4,
-                                          40, 79, 80, 81, 254, 255, 256, 300, 510};
+  // A margin as typed, and its value as the run stores it: in single
+  // precision.
+  struct Margin {
+    std::string text;
+    double value;
+  };
+  Margin margin() {
+    static const Margin kMargins[] = {{"0", 0},
+                                      {"0", 0},
+                                      {"1", 1},
+                                      {"3", 3},
+                                      {"5", 5},
+                                      {"2.5", 2.5},
+                                      {"3.5", 3.5},
+                                      {"0.5", 0.5},
+                                      {"-2.5", -2.5},
+                                      {"-4", -4},
+                                      {"40", 40},
+                                      {"79", 79},
+                                      {"80", 80},
+                                      {"81", 81},
+                                      {"254", 254},
+                                      {"255", 255},
+                                      {"256", 256},
+                                      {"300", 300},
+                                      {"510", 510},
+                                      {"0.4", static_cast<double>(0.4f)},
+                                      {"1E2", 100},
+                                      {"&H10", 16},
+                                      {"12ABC", 12},
+                                      {"ABC", 0},
+                                      {"40000", 40000},
+                                      {"32767.5", 32767.5},
+                                      {"-32768.5", -32768.5}};
     return kMargins[pick(std::size(kMargins))];
   }
 
@@ -259,13 +298,6 @@ class InputMaker {
   bool line_feeds_ = false;
 };
 
-std::string margin_text(double margin) {
-  std::string text = std::to_string(margin);
-  text.erase(text.find_last_not_of('0') + 1);
-  if (text.back() == '.') text.pop_back();
-  return text;
-}
-
 // Standard output to a regular file, as from a shell's redirection.
 RunResult run_to_file(const TempDir& dir, const std::vector<std::string>& args) {
   int out = ::open((dir / "stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -310,13 +342,13 @@ TEST_P(Model, RandomInputsComeOutAsTheRulesSay) {
   for (int seed = GetParam() * cases + 1; seed <= (GetParam() + 1) * cases; ++seed) {
     InputMaker maker(static_cast<std::uint32_t>(seed));
     std::string input = maker.make(seed % 10 == 7);
-    double margin = maker.margin();
+    const InputMaker::Margin margin = maker.margin();
     // Now and then the output is NUL, which takes every line and keeps none.
     const bool to_nul = seed % 5 == 0;
     // and now and then the input comes through a pipe, read as it comes.
     const bool from_pipe = seed % 4 == 2;
     std::vector<std::string> args = {from_pipe ? "/dev/stdin" : "in.txt",
-                                     to_nul ? "NUL" : "out.txt", margin_text(margin)};
+                                     to_nul ? "NUL" : "out.txt", margin.text};
     // The screens around the lines, from a run with nothing to read.
     dir.write("in.txt", "");
     RunResult empty = run_glem2(args, in_dir(dir));
@@ -330,7 +362,7 @@ TEST_P(Model, RandomInputsComeOutAsTheRulesSay) {
     RunOptions options = in_dir(dir);
     if (from_pipe) options.input = input;
     RunResult result = seed % 2 == 0 ? run_glem2(args, options) : run_to_file(dir, args);
-    Expected expected = model_run(input, margin);
+    Expected expected = model_run(input, margin.value);
     SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(input.size()) +
                  " bytes, margin " + args[2] + (to_nul ? ", into NUL" : "") +
                  (from_pipe ? ", from a pipe" : "") +
