@@ -132,7 +132,17 @@ std::size_t spaces_of(double margin) {
   return rounded <= 0 ? 0 : static_cast<std::size_t>(rounded) % 255;
 }
 
-Expected model_run(std::string_view input, double margin) {
+constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1);
+constexpr std::size_t kBlock = 512;
+
+// file_limit: the most bytes the output file may take, as on a disk that
+// runs full there. The output goes in blocks of 512 bytes, each written
+// when the byte after it comes: the first block the limit cuts fails the
+// run with 61 during the line that brings that byte, and the file keeps
+// what the limit let in.
+Expected model_run(std::string_view input, double margin, std::size_t file_limit = kNoLimit) {
+  const std::size_t failing_write_at =
+      file_limit == kNoLimit ? kNoLimit : (file_limit / kBlock + 1) * kBlock;
   Expected expected;
   StreamModel stream;
   InputModel file(input);
@@ -157,6 +167,11 @@ Expected model_run(std::string_view input, double margin) {
     expected.file += margin_spaces;
     expected.file += clean;
     expected.file += "\r\n";
+    if (expected.file.size() > failing_write_at) {
+      expected.status = 61;
+      expected.file.resize(file_limit);
+      break;
+    }
   }
   if (file.too_long()) expected.status = 5;
   stream.print(std::string(79, ' '), true);
@@ -334,6 +349,42 @@ int cases_a_group() {
   return cases != nullptr ? std::atoi(cases) : 10;
 }
 
+// The stream of a run around its raw lines: what comes before the first
+// and what comes after the blanked row, from a run with nothing to read.
+struct Screens {
+  std::string before;
+  std::string after;
+};
+
+Screens screens_around(const TempDir& dir, const std::vector<std::string>& args) {
+  dir.write("in.txt", "");
+  RunResult empty = run_glem2(args, in_dir(dir));
+  const std::string blank_row = std::string(79, ' ') + "\r\n";
+  std::size_t lines_at = empty.out.find(blank_row + "Finished!");
+  EXPECT_NE(lines_at, std::string::npos) << empty.out;
+  EXPECT_TRUE(lines_at >= 2 && empty.out.compare(lines_at - 2, 2, "\r\n") == 0)
+      << "the work screen ends in column 1";
+  if (lines_at == std::string::npos) return {};
+  return {empty.out.substr(0, lines_at), empty.out.substr(lines_at + blank_row.size())};
+}
+
+// The run's status, its output file (none for NUL) and its standard output
+// as the model has them.
+void expect_as_modelled(const TempDir& dir, const RunResult& result, const Expected& expected,
+                        const Screens& screens, bool to_nul) {
+  ASSERT_EQ(result.status, expected.status) << result.err;
+  if (to_nul) {
+    ASSERT_FALSE(dir.exists("out.txt") || dir.exists("NUL"));
+  } else {
+    std::string file = dir.read("out.txt");
+    ASSERT_TRUE(file == expected.file)
+        << "the output file: " << first_difference(file, expected.file);
+    std::filesystem::remove(dir / "out.txt");
+  }
+  std::string stream = screens.before + expected.lines + screens.after;
+  ASSERT_TRUE(result.out == stream) << "standard output: " << first_difference(result.out, stream);
+}
+
 class Model : public testing::TestWithParam<int> {};
 
 TEST_P(Model, RandomInputsComeOutAsTheRulesSay) {
@@ -349,37 +400,45 @@ TEST_P(Model, RandomInputsComeOutAsTheRulesSay) {
     const bool from_pipe = seed % 4 == 2;
     std::vector<std::string> args = {from_pipe ? "/dev/stdin" : "in.txt",
                                      to_nul ? "NUL" : "out.txt", margin.text};
-    // The screens around the lines, from a run with nothing to read.
-    dir.write("in.txt", "");
-    RunResult empty = run_glem2(args, in_dir(dir));
-    const std::string blank_row = std::string(79, ' ') + "\r\n";
-    std::size_t lines_at = empty.out.find(blank_row + "Finished!");
-    ASSERT_NE(lines_at, std::string::npos) << empty.out;
-    ASSERT_TRUE(lines_at >= 2 && empty.out.compare(lines_at - 2, 2, "\r\n") == 0)
-        << "the work screen ends in column 1";
-
+    const Screens screens = screens_around(dir, args);
     dir.write("in.txt", input);
     RunOptions options = in_dir(dir);
     if (from_pipe) options.input = input;
     RunResult result = seed % 2 == 0 ? run_glem2(args, options) : run_to_file(dir, args);
-    Expected expected = model_run(input, margin.value);
     SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(input.size()) +
                  " bytes, margin " + args[2] + (to_nul ? ", into NUL" : "") +
                  (from_pipe ? ", from a pipe" : "") +
                  (seed % 2 == 0 ? ", standard output to a pipe" : ", standard output to a file"));
-    ASSERT_EQ(result.status, expected.status) << result.err;
-    if (to_nul) {
-      ASSERT_FALSE(dir.exists("out.txt") || dir.exists("NUL"));
-    } else {
-      std::string file = dir.read("out.txt");
-      ASSERT_TRUE(file == expected.file)
-          << "the output file: " << first_difference(file, expected.file);
-      std::filesystem::remove(dir / "out.txt");
-    }
-    std::string stream = empty.out.substr(0, lines_at) + expected.lines +
-                         empty.out.substr(lines_at + blank_row.size());
-    ASSERT_TRUE(result.out == stream)
-        << "standard output: " << first_difference(result.out, stream);
+    expect_as_modelled(dir, result, model_run(input, margin.value), screens, to_nul);
+  }
+}
+
+// The same inputs on a disk that runs full somewhere in the output, made
+// so by a file-size limit: the run stops at the line whose write meets the
+// first block that does not fit, the screen shows up to that line, and the
+// file keeps what the limit let in.
+TEST_P(Model, ADiskThatRunsFullStopsWhereTheRulesSay) {
+  TempDir dir;
+  const int cases = cases_a_group();
+  for (int seed = GetParam() * cases + 1; seed <= (GetParam() + 1) * cases; ++seed) {
+    InputMaker maker(static_cast<std::uint32_t>(seed) + 1'000'000);
+    std::string input = maker.make(seed % 10 == 7);
+    const InputMaker::Margin margin = maker.margin();
+    const std::size_t written = model_run(input, margin.value).file.size();
+    // A limit whose failing block is written during the run, not at its end.
+    if (written < 2 * kBlock) continue;
+    std::mt19937 random(static_cast<std::uint32_t>(seed));
+    const std::size_t limit = random() % (written - kBlock - 1);
+    const Expected expected = model_run(input, margin.value, limit);
+    if (expected.file.size() == written) continue;
+    std::vector<std::string> args = {"in.txt", "out.txt", margin.text};
+    const Screens screens = screens_around(dir, args);
+    dir.write("in.txt", input);
+    RunOptions options = in_dir(dir);
+    options.file_size_limit = limit;
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + std::to_string(input.size()) +
+                 " bytes, margin " + args[2] + ", " + std::to_string(limit) + " bytes to the file");
+    expect_as_modelled(dir, run_glem2(args, options), expected, screens, false);
   }
 }
 
