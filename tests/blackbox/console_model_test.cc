@@ -253,6 +253,23 @@ std::vector<std::string> raw_lines(std::string_view input) {
   return lines;
 }
 
+// The output file: each raw line without the spaces at its ends, behind
+// the margin's spaces (rounded half to even, none below 0), and CR LF.
+std::string written_lines(std::string_view input, double margin) {
+  const double rounded = std::nearbyint(margin);
+  const std::string spaces(rounded <= 0 ? 0 : static_cast<std::size_t>(rounded) % 255, ' ');
+  std::string file;
+  for (const std::string& raw : raw_lines(input)) {
+    std::size_t first = raw.find_first_not_of(' ');
+    if (first != std::string::npos) {
+      file += spaces + raw.substr(first, raw.find_last_not_of(' ') + 1 - first) + "\r\n";
+    } else {
+      file += spaces + "\r\n";
+    }
+  }
+  return file;
+}
+
 std::string upper_cased(std::string name) {
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return name;
@@ -372,6 +389,7 @@ TEST_P(ConsoleModel, RandomRunsShowAsTheRulesSay) {
       seen.resize(static_cast<std::size_t>(rows));
       for (int r = 0; r < rows; ++r) EXPECT_EQ(seen[r], want[r]) << "row " << r + 1;
       EXPECT_EQ(pane.cursor(), screen.cursor());
+      EXPECT_TRUE(dir.read(output_name) == written_lines(input, margin)) << "the output file";
     }
   }
 }
