@@ -10,6 +10,7 @@
 #include "screen/cell_screen.h"
 #include "screen/stream_screen.h"
 #include "screen/text_screen.h"
+#include "support/stream_model.h"
 #include "support/string_sink.h"
 
 namespace {
@@ -17,37 +18,6 @@ namespace {
 bool acts(unsigned char c) {
   return c == 7 || (c >= 9 && c <= 13) || (c >= 28 && c <= 31);
 }
-
-// The stream rules, one byte at a time.
-struct StreamModel {
-  std::string bytes;
-  std::uint8_t column = 1;
-  void put(unsigned char c) {
-    if (c == 0) return;
-    if (c == 10 || c == 13) {
-      bytes += "\r\n";
-      column = 1;
-      return;
-    }
-    bytes += static_cast<char>(c);
-    if (c == 11 || c == 12) {
-      column = 1;
-    } else if (c == 9) {
-      column = static_cast<std::uint8_t>(((column + 8) & 248) + 1);
-    } else {
-      ++column;
-    }
-  }
-  void print(const std::string& text, bool line_end) {
-    int used = (column + 255) % 256;
-    if (used != 0 && !text.empty() &&
-        (text.size() >= 256 || static_cast<int>(text.size()) > 80 - used)) {
-      put('\r');
-    }
-    for (char c : text) put(static_cast<unsigned char>(c));
-    if (line_end) put('\r');
-  }
-};
 
 std::unique_ptr<glem2::TextScreen> make_screen(glem2::StringSink& out, bool stream) {
   if (stream) return std::make_unique<glem2::StreamScreen>(80, 25, out);
@@ -91,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   glem2::StringSink screen_out, stream_out;
   glem2::CellScreen screen(80, 25, screen_out);
   glem2::StreamScreen stream(80, 25, stream_out);
-  StreamModel model;
+  glem2::StreamModel model;
   if (size > 0) screen.start_at(1 + data[0] % 25, 1 + data[0] % 80);
   std::size_t i = 1;
   while (i < size) {

@@ -253,19 +253,23 @@ std::vector<std::string> raw_lines(std::string_view input) {
   return lines;
 }
 
-// The output file: each raw line without the spaces at its ends, behind
-// the margin's spaces (rounded half to even, none below 0), and CR LF.
+// A raw line without the spaces at its ends.
+std::string_view cleaned(std::string_view raw) {
+  std::size_t first = raw.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return raw.substr(first, raw.find_last_not_of(' ') + 1 - first);
+}
+
+// The output file: each raw line cleaned, behind the margin's spaces
+// (rounded half to even, none below 0), and CR LF.
 std::string written_lines(std::string_view input, double margin) {
   const double rounded = std::nearbyint(margin);
   const std::string spaces(rounded <= 0 ? 0 : static_cast<std::size_t>(rounded) % 255, ' ');
   std::string file;
   for (const std::string& raw : raw_lines(input)) {
-    std::size_t first = raw.find_first_not_of(' ');
-    if (first != std::string::npos) {
-      file += spaces + raw.substr(first, raw.find_last_not_of(' ') + 1 - first) + "\r\n";
-    } else {
-      file += spaces + "\r\n";
-    }
+    file += spaces;
+    file += cleaned(raw);
+    file += "\r\n";
   }
   return file;
 }
@@ -283,9 +287,7 @@ ScreenModel model_run(std::string_view input, double margin, const std::string& 
   for (const std::string& raw : raw_lines(input)) {
     screen.move_to(24, 1);
     screen.print(raw);
-    std::size_t first = raw.find_first_not_of(' ');
-    std::size_t clean = first == std::string::npos ? 0 : raw.find_last_not_of(' ') + 1 - first;
-    if (!warned && static_cast<double>(clean) + margin > 80) {
+    if (!warned && static_cast<double>(cleaned(raw).size()) + margin > 80) {
       warned = true;
       screen.move_to(19, 14);
       screen.print("WARNING!, Line length greater than 80 detected.", true);

@@ -16,53 +16,13 @@
 #include <string_view>
 
 #include "blackbox/harness.h"
+#include "support/stream_model.h"
 
 namespace glem2::blackbox {
 namespace {
 
 constexpr std::size_t kLongestLine = 32766;
 const std::string kWarning = "WARNING!, Line length greater than 80 detected.";
-
-// Standard output when it is not the console: every byte as it is but NUL
-// (dropped) and LF and CR (each a CR LF), and a line end before a text
-// that would run past column 80 of the stream's 8-bit column.
-class StreamModel {
- public:
-  void print(std::string_view text, bool line_end) {
-    unsigned used = (column_ + 255u) % 256u;
-    if (!text.empty() && used != 0 && (text.size() >= 256 || text.size() + used > 80)) {
-      line_end_now();
-    }
-    for (unsigned char c : text) put(c);
-    if (line_end) line_end_now();
-  }
-  void bell() { bytes_ += '\a'; }
-  const std::string& bytes() const { return bytes_; }
-
- private:
-  void put(unsigned char c) {
-    if (c == 0) return;
-    if (c == 10 || c == 13) {
-      line_end_now();
-      return;
-    }
-    bytes_ += static_cast<char>(c);
-    if (c == 11 || c == 12) {
-      column_ = 1;
-    } else if (c == 9) {
-      column_ = static_cast<std::uint8_t>(((column_ + 8) & 248) + 1);
-    } else {
-      column_ = static_cast<std::uint8_t>(column_ + 1);
-    }
-  }
-  void line_end_now() {
-    bytes_ += "\r\n";
-    column_ = 1;
-  }
-
-  std::string bytes_;
-  std::uint8_t column_ = 1;
-};
 
 // The input file read in the old way, a character at a time.
 class InputModel {
@@ -175,7 +135,7 @@ Expected model_run(std::string_view input, double margin, std::size_t file_limit
   }
   if (file.too_long()) expected.status = 5;
   stream.print(std::string(79, ' '), true);
-  expected.lines = stream.bytes();
+  expected.lines = stream.bytes;
   return expected;
 }
 
