@@ -9,13 +9,6 @@
 #include "base/run_error.h"
 
 namespace glem2 {
-namespace {
-
-// A stream has no display to take a width from.
-constexpr int kStreamWidth = 80;
-
-}  // namespace
-
 void StreamScreen::move_to(int row, int column) {
   if (row < 1 || row > height() || column < 1 || column > width()) {
     throw RunError(err::kIllegalFunctionCall);
@@ -72,15 +65,7 @@ std::size_t StreamScreen::put_plain_lines(const LineRun& run, std::size_t line, 
     std::size_t size = LineRun::size_of(entry);
     Codes codes = LineRun::codes_of(entry);
     if (codes == Codes::kAny || static_cast<std::size_t>(end - to) < size + 2) break;
-    if (fit_needs_line_end(size, (column + 255) % 256, kStreamWidth)) {
-      to[0] = '\r';
-      to[1] = '\n';
-      to += 2;
-      column = 1;
-    }
-    copy_bytes(to, at, size);
-    to += size;
-    column = column_after(column, std::string_view(at, size), codes);
+    column = place_plain_line(to, column, std::string_view(at, size), codes);
     at += size + 2;
   }
   stream_column_ = column;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/byte_copy.h"
 #include "host/byte_sink.h"
 #include "screen/text_screen.h"
 
@@ -14,6 +15,9 @@ namespace glem2 {
 // and moving the cursor write nothing.
 class StreamScreen final : public TextScreen {
  public:
+  // A stream has no display to take a width from.
+  static constexpr int kStreamWidth = 80;
+
   StreamScreen(int width, int height, host::ByteSink& out) : TextScreen(width, height), out_(out) {}
 
   void clear() override {}
@@ -30,6 +34,23 @@ class StreamScreen final : public TextScreen {
   Cell at(int, int) const override { return Cell{}; }
   int row() const override { return 1; }
   int column() const override { return 1; }
+
+  // The bytes a raw line of no code but perhaps tabs puts into the stream
+  // from the 8-bit column, by the fit rule: written at to, which moves
+  // past them (the line's size and two more at most); returns the column
+  // after it.
+  static std::uint8_t place_plain_line(char*& to, std::uint8_t column, std::string_view raw,
+                                       Codes codes) {
+    if (fit_needs_line_end(raw.size(), (column + 255) % 256, kStreamWidth)) {
+      to[0] = '\r';
+      to[1] = '\n';
+      to += 2;
+      column = 1;
+    }
+    copy_bytes(to, raw.data(), raw.size());
+    to += raw.size();
+    return column_after(column, raw, codes);
+  }
 
  private:
   void place_blanks(std::string_view blanks) override;
