@@ -13,7 +13,9 @@
 # Beside them, for the record: the 512-byte floor (the slower of the two
 # passes), the ring pass (a copy through glem2's own threads and rings and
 # nothing else: the floor of its way of working) against cat and glem2
-# against it, SCRN: and CONS: against the console run, and a 1 MB run
+# against it, the stretch pass (the line work done a stretch a core and
+# written in order: the floor of a run cut into stretches) against cat,
+# SCRN: and CONS: against the console run, and a 1 MB run
 # against dd bs=512.
 # Each target is the median, over the rounds, of the ratio of two commands'
 # times in the same round. Every output is checked against the script's own
@@ -48,10 +50,10 @@ if ((${#need[@]})); then
 fi
 
 if [ ! -x "$build/glem2" ] || [ ! -x "$build/bench/make_input" ] || [ ! -x "$build/bench/run_timed" ] ||
-  [ ! -x "$build/bench/ring_pass" ]; then
+  [ ! -x "$build/bench/ring_pass" ] || [ ! -x "$build/bench/stretch_pass" ]; then
   cmake -S "$root" -B "$build" >/dev/null
 fi
-cmake --build "$build" --target glem2 make_input run_timed ring_pass -j "$(nproc)" >/dev/null
+cmake --build "$build" --target glem2 make_input run_timed ring_pass stretch_pass -j "$(nproc)" >/dev/null
 glem2="$build/glem2"
 run_timed="$build/bench/run_timed"
 
@@ -75,6 +77,11 @@ if $check_only; then
   "$build/bench/ring_pass" small.txt ring.out
   if ! cmp -s ring.out small.txt; then
     echo "bench check: the ring pass's copy differs from its input" >&2
+    exit 1
+  fi
+  "$build/bench/stretch_pass" small.txt stretch.out "$margin" >/dev/null
+  if ! cmp -s stretch.out small.ref; then
+    echo "bench check: the stretch pass's output differs from the reference" >&2
     exit 1
   fi
   if cmp -s out.txt small.ref; then
@@ -118,6 +125,7 @@ run_tool() {  # tool input
     glem2-nul) timed nul.out /dev/null "$glem2" "$in" NUL "$margin" ;;
     read-pass) timed none /dev/null dd if="$in" of=/dev/null bs=512 status=none ;;
     ring-pass) timed ring.out /dev/null "$build/bench/ring_pass" "$in" ring.out ;;
+    stretch-pass) timed stretch.out /dev/null "$build/bench/stretch_pass" "$in" stretch.out "$margin" ;;
     write-pass) timed write.out /dev/null dd if=/dev/zero of=write.out bs=512 count="$blocks" status=none ;;
     dd) timed dd.out /dev/null dd if="$in" of=dd.out bs=512 status=none ;;
     cat) timed cat.out cat.out cat "$in" ;;
@@ -127,7 +135,7 @@ run_tool() {  # tool input
 }
 
 check_outputs() {  # input
-  for out in glem2.out console.out sed.out awk.out; do
+  for out in glem2.out console.out stretch.out sed.out awk.out; do
     cmp -s "$out" "$1.ref" || { echo "FAIL: $out differs from the reference for $1" >&2; exit 1; }
   done
   cmp -s dd.out "$1.txt"
@@ -145,7 +153,7 @@ loop_run() {  # output command...
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-tools="glem2 glem2-console glem2-scrn glem2-cons glem2-nul cat ring-pass read-pass write-pass dd sed awk"
+tools="glem2 glem2-console glem2-scrn glem2-cons glem2-nul cat ring-pass stretch-pass read-pass write-pass dd sed awk"
 : >results.txt
 for input in mixed short; do
   make_input "$input" "$size" $([ "$input" = short ] && echo short)
@@ -273,6 +281,7 @@ machine="$(nproc) cores, $(awk -F': ' '/model name/ { print $2; exit }' /proc/cp
   for input in mixed short; do
     echo "| ring pass / cat, $input lines | $(paired "$input" ring-pass cat) |"
     echo "| stream mode / ring pass, $input lines | $(paired "$input" glem2 ring-pass) |"
+    echo "| stretch pass / cat, $input lines | $(paired "$input" stretch-pass cat) |"
     echo "| stream mode / 512-byte floor, $input lines | $(paired "$input" glem2 floor) |"
     echo "| console mode / 512-byte floor, $input lines | $(paired "$input" glem2-console floor) |"
     for device in scrn cons; do
