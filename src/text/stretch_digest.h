@@ -31,7 +31,8 @@ class StretchDigest {
   };
 
   // Digests the lines that start from begin on and before stop, up to the
-  // first that is not for it, reading no byte from end on; written with
+  // first that is not for it, reading no byte from end on (a stretch of
+  // less than 4 GiB, as its offsets count); written with
   // spaces spaces of margin, and none of them over when its clean text is
   // over bytes or more.
   void digest(const char* begin, const char* stop, const char* end, std::size_t spaces,
