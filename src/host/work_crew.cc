@@ -1,20 +1,12 @@
 #include "host/work_crew.h"
 
-#include <system_error>
-
+#include "host/start_threads.h"
 #include "host/thread_signals.h"
 
 namespace glem2::host {
 
 WorkCrew::WorkCrew(std::size_t helpers, bool spins) : spin_(spins) {
-  threads_.reserve(helpers);
-  for (std::size_t i = 0; i < helpers; ++i) {
-    try {
-      threads_.emplace_back([this] { help(); });
-    } catch (const std::system_error&) {
-      break;  // the crew works with the helpers it has
-    }
-  }
+  start_threads(threads_, helpers, [this] { help(); });
 }
 
 WorkCrew::~WorkCrew() {
