@@ -153,9 +153,12 @@ class LineEffects : private AttentionGate {
   }
   bool holding() const { return held_ && held_->holding(); }
   // The blocks the writer is known to have come to; every one once nothing
-  // is written behind.
+  // is written behind, but none past a failed block whose failure has not
+  // been taken yet: the file is no longer written behind once a block
+  // failed, and what came after the block never shows.
   std::uint64_t written_bound() const {
-    return writer_.late().writing_behind() ? writer_.late().written() : UINT64_MAX;
+    if (writer_.late().writing_behind()) return writer_.late().written();
+    return writer_.late().waiting_failure().value_or(UINT64_MAX);
   }
   void start_run(std::string_view raw, Codes codes, std::uint64_t blocks);
   // Seals the open run, then shows the lines now where they may be, or

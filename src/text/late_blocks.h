@@ -56,6 +56,8 @@ class LateBlocks {
   // error has risen: every block before it was written.
   std::optional<std::uint64_t> take_failure() { return std::exchange(failure_, std::nullopt); }
   bool failure_waits() const { return failure_.has_value(); }
+  // The place of the failed block while its failure waits to be taken.
+  std::optional<std::uint64_t> waiting_failure() const { return failure_; }
 
  private:
   static constexpr std::uint64_t kLookEvery = 32;

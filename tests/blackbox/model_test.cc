@@ -154,6 +154,10 @@ class InputMaker {
     std::size_t target = kSizes[band] + pick(kSizes[band + 1] - kSizes[band] + 1);
     plain_ = pick(3) == 0;
     line_feeds_ = !plain_ && pick(12) == 0;
+    // Long runs of plain lines with an odd one now and then: the way of
+    // reading long files a stretch at a time gives way at each, and takes
+    // on again after it.
+    sparse_ = !line_feeds_ && target > 70'000 && pick(2) == 0;
     std::string text;
     while (text.size() < target) add_line(text);
     text.resize(target);
@@ -204,6 +208,10 @@ class InputMaker {
   }
 
   void add_line(std::string& text) {
+    if (sparse_) {
+      add_sparse_line(text);
+      return;
+    }
     add_spaces(text);
     std::size_t length = line_length();
     std::size_t start = text.size();
@@ -213,6 +221,21 @@ class InputMaker {
     }
     if (pick(3) == 0) add_spaces(text);
     add_line_end(text);
+  }
+
+  void add_sparse_line(std::string& text) {
+    const bool odd = pick(3000) == 0;
+    const bool was_plain = plain_;
+    plain_ = !odd || pick(2) == 0;
+    add_spaces(text);
+    std::size_t length = odd && pick(2) == 0 ? 500 + pick(1'500) : pick(60);
+    std::size_t start = text.size();
+    while (text.size() - start < length) {
+      add_word(text);
+      if (pick(3) != 0) add_spaces(text);
+    }
+    add_line_end(text);
+    plain_ = was_plain;
   }
 
   std::size_t line_length() {
@@ -271,6 +294,7 @@ class InputMaker {
   std::mt19937 random_;
   bool plain_ = false;
   bool line_feeds_ = false;
+  bool sparse_ = false;
 };
 
 // Standard output to a regular file, as from a shell's redirection.
@@ -403,6 +427,28 @@ TEST_P(Model, ADiskThatRunsFullStopsWhereTheRulesSay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, Model, testing::Range(0, kGroups));
+
+// The over-length warning comes a few blocks after the block that does not
+// fit, before the run looks at how far the writing has come (every 32
+// blocks): what the run keeps from the warning on, and the lines held
+// before it, show only as far as the failed block, whenever the writing
+// thread meets it.
+TEST(DiskFull, TheWarningAfterTheFailedBlockShowsNothingPastIt) {
+  TempDir dir;
+  const std::string line = "  some words of a line  \r\n";  // 23 bytes written with 3
+  const std::size_t failing_block = 4 * 32 + 2;
+  const std::size_t limit = failing_block * kBlock + 100;
+  std::string input;
+  while (input.size() / line.size() * 23 < (failing_block + 4) * kBlock) input += line;
+  input += std::string(120, 'x') + "\r\n";
+  while (input.size() < 200'000) input += line;
+  std::vector<std::string> args = {"in.txt", "out.txt", "3"};
+  const Screens screens = screens_around(dir, args);
+  dir.write("in.txt", input);
+  RunOptions options = in_dir(dir);
+  options.file_size_limit = limit;
+  expect_as_modelled(dir, run_glem2(args, options), model_run(input, 3, limit), screens, false);
+}
 
 }  // namespace
 }  // namespace glem2::blackbox
