@@ -41,6 +41,11 @@ class BackgroundFiles : public FileSystem, public LateWriter {
   void note_blocks(int handle, BlockNoter noter, std::size_t note_size) override;
   Transfer read_lent(int handle, char* bytes, std::size_t size, std::size_t most_blocks,
                      Lent& lent) override;
+  Transfer read_at(int handle, char* bytes, std::size_t size, std::uint64_t offset) override {
+    return inner_.read_at(handle, bytes, size, offset);
+  }
+  // Only before the file is read ahead, which goes on from its position.
+  Cause seek(int handle, std::uint64_t offset) override { return inner_.seek(handle, offset); }
   Transfer write(int handle, const char* bytes, std::size_t size) override {
     return inner_.write(handle, bytes, size);
   }

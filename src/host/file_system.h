@@ -135,6 +135,22 @@ class FileSystem {
     lent = Lent{bytes};
     return read(handle, bytes, size);
   }
+  // Reads up to size bytes from the offset of an ordinary file on, as
+  // pread does: the handle's position stays. May be called from any
+  // thread. A host that cannot fails it.
+  virtual Transfer read_at(int handle, char* bytes, std::size_t size, std::uint64_t offset) {
+    (void)handle;
+    (void)bytes;
+    (void)size;
+    (void)offset;
+    return {0, Cause::kOther, 0};
+  }
+  // Moves the handle's position of an ordinary file, for the reads after.
+  virtual Cause seek(int handle, std::uint64_t offset) {
+    (void)handle;
+    (void)offset;
+    return Cause::kOther;
+  }
   virtual Transfer write(int handle, const char* bytes, std::size_t size) = 0;
   // An ordinary file: reading it never waits for anybody.
   virtual bool is_ordinary_file(int handle) {

@@ -280,6 +280,18 @@ Transfer PosixFileSystem::read(int handle, char* bytes, std::size_t size) {
   return {0, cause_of_transfer(errno, is_char_device(handle))};
 }
 
+Transfer PosixFileSystem::read_at(int handle, char* bytes, std::size_t size, std::uint64_t offset) {
+  for (;;) {
+    ssize_t n = ::pread(handle, bytes, size, static_cast<off_t>(offset));
+    if (n >= 0) return {static_cast<std::size_t>(n), Cause::kNone};
+    if (errno != EINTR) return {0, cause_of_transfer(errno, false), errno};
+  }
+}
+
+Cause PosixFileSystem::seek(int handle, std::uint64_t offset) {
+  return ::lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0 ? Cause::kOther : Cause::kNone;
+}
+
 // The bytes the reader takes, as they make room; a break gives up the
 // rest, with what was written so far.
 Transfer PosixFileSystem::write_to_reader(int handle, const char* bytes, std::size_t size) {

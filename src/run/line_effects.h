@@ -45,6 +45,8 @@ class LineEffects : private AttentionGate {
   // a screen whose raw lines touch nothing but the screen itself, and while
   // nothing else of the run meets the screen but through the effects.
   void show_apart();
+  // Whether the raw lines are printed apart from the run.
+  bool shows_apart() const { return apart_ != nullptr; }
   // Waits until every raw line handed over is printed; raises what the
   // printing raised.
   void settle();

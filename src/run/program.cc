@@ -1,11 +1,13 @@
 #include "run/program.h"
 
 #include "base/checkpoint.h"
+#include "host/usable_cores.h"
 #include "run/fatal_report.h"
 #include "run/line_effects.h"
 #include "screen/screens.h"
 #include "text/clean_line.h"
 #include "text/number_value.h"
+#include "text/stretch_lines.h"
 #include "text/whole_lines.h"
 
 namespace glem2 {
@@ -111,6 +113,76 @@ void convert_whole_lines(RunContext& run, LineEffects& effects, std::size_t firs
   effects.seal();
 }
 
+// The lines of a digested stretch go into the output's block in groups
+// that fit what is left of it, as noted lines do, each group shown first:
+// the line across the block's end goes alone, shown before the write that
+// hands the block over. A group holds no more lines than a run of lines,
+// nor more bytes than its record takes.
+void convert_stretch(RunContext& run, LineEffects& effects, const StretchDigest& digest) {
+  constexpr std::size_t kGroupBytes = 3584;
+  LineWriter::MarginLines out(run.writer, kOutputFile, run.state.spaces);
+  const std::vector<StretchDigest::Line>& lines = digest.lines();
+  const char* raw = digest.raw(0).data();
+  auto raw_start = [&](std::size_t i) { return i == 0 ? 0u : lines[i - 1].raw_end + 2u; };
+  auto out_start = [&](std::size_t i) { return i == 0 ? 0u : lines[i - 1].out_end; };
+  for (std::size_t i = 0; i < lines.size();) {
+    file_checkpoint(effects);
+    const std::size_t room = out.room();
+    const std::size_t first_out = out_start(i);
+    const std::size_t first_raw = raw_start(i);
+    // The lines come from another core's cache: they are looked at one
+    // after the other, as they lie, which the processor fetches ahead.
+    std::size_t low = i;
+    const std::size_t high = std::min(lines.size(), i + LineRun::kMostLines);
+    while (low < high && lines[low].out_end - first_out <= room &&
+           lines[low].raw_end - first_raw <= kGroupBytes) {
+      ++low;
+    }
+    const bool across = low == i;
+    const std::size_t end = across ? i + 1 : low;
+    LineRun group{raw + first_raw, reinterpret_cast<const char*>(digest.entries() + i), end - i};
+    effects.show_whole_lines(group, raw + lines[end - 1].raw_end);
+    std::string_view bytes = digest.out().substr(first_out, lines[end - 1].out_end - first_out);
+    if (across) {
+      out.put_across(bytes);
+    } else {
+      out.put_lines(bytes);
+    }
+    effects.follow();
+    i = end;
+  }
+}
+
+// The threads that digest the stretches of a long file, where the cores
+// leave room for them beside the run, the printing and the writing; none
+// where they do not.
+std::size_t stretch_workers() {
+  constexpr int kMostWorkers = 6;
+  constexpr int kOtherThreads = 4;
+  int spare = host::usable_cores() - kOtherThreads;
+  return spare < 2 ? 0 : static_cast<std::size_t>(std::min(spare, kMostWorkers));
+}
+
+// The lines of the file a stretch at a time, from where the reading
+// stands, as long as the stretches give them: how many bytes of lines.
+std::uint64_t convert_stretches(RunContext& run, LineEffects& effects, std::size_t first_over,
+                                std::size_t workers) {
+  RunState& st = run.state;
+  const std::size_t over = st.warned != 0.0f ? static_cast<std::size_t>(-1) : first_over;
+  LineWriter::MarginLines out(run.writer, kOutputFile, st.spaces);
+  StretchLines* stretches = run.reader.read_stretches(kInputFile, *out.spaces(), over, workers);
+  if (stretches == nullptr) return 0;
+  while (const StretchDigest* digest = stretches->next()) {
+    if (!digest->lines().empty()) convert_stretch(run, effects, *digest);
+    // The stretch's bytes go back to be read into again: what it shows is
+    // copied first.
+    effects.seal();
+  }
+  std::uint64_t taken = stretches->taken();
+  run.reader.end_stretches(kInputFile);
+  return taken;
+}
+
 // The margin's spaces as the output takes them, for the lines to be
 // written ahead with; none where the output takes its lines another way, or
 // where the margin cannot be rounded (the first line meets that error).
@@ -125,31 +197,67 @@ std::uint16_t margin_ahead(RunContext& run) {
   return WholeLines::Notes::kNoMargin;
 }
 
-// One pass of the loop per input line, or per block of whole lines; it
-// ends only by an error, normally 62 at the end of the input.
+// Whether the lines may come in stretches: the raw lines are printed apart
+// from the run, the output takes whole margin lines into its blocks, or
+// any number into NUL, and the margin is known.
+bool takes_stretches(RunContext& run, LineEffects& effects) {
+  if (!effects.shows_apart() || !run.reader.may_read_stretches(kInputFile)) return false;
+  if (margin_ahead(run) == WholeLines::Notes::kNoMargin) return false;
+  LineWriter::MarginLines out(run.writer, kOutputFile, round_to_integer(run.state.settings.margin));
+  return out.takes_lines_across() || out.room() == static_cast<std::size_t>(-1);
+}
+
+// The next line the long way: read, cleaned and converted on its own.
+void convert_next_line(RunContext& run, LineEffects& effects, std::size_t first_over) {
+  RunState& st = run.state;
+  st.raw_line = run.reader.read_line(kInputFile, st.raw_storage);
+  std::string_view clean = strip_trailing_spaces(strip_leading_spaces(st.raw_line));
+  convert_line<false>(run, effects, {st.raw_line, clean, run.reader.last_line_plain(), false},
+                      first_over);
+}
+
+// One pass of the loop per input line, or per block of whole lines, or
+// per run of stretches; it ends only by an error, normally 62 at the end
+// of the input.
 [[noreturn]] void convert(RunContext& run, LineEffects& effects) {
   RunState& st = run.state;
   // Nothing else waits while the output is written behind the run; where
   // nothing the run writes meets the screen, the raw lines may be printed
   // apart from it.
-  if (run.reader.worth_writing_behind(kInputFile)) {
+  bool long_file = run.reader.worth_writing_behind(kInputFile);
+  if (long_file) {
     run.writer.allow_late_writes();
     if (run.host.raw_lines_apart() && run.writer.apart_from_screen(kOutputFile)) {
       effects.show_apart();
     }
   }
   effects.defer_runs(run.writer.apart_from_screen(kOutputFile));
+  // A long file's lines come a stretch at a time, digested on other cores,
+  // where they may; the margin then is known before the first line.
+  const std::size_t workers = stretch_workers();
+  bool stretches = long_file && workers != 0 && takes_stretches(run, effects);
+  if (stretches) {
+    st.spaces = round_to_integer(st.settings.margin);
+    st.spaces_known = true;
+  }
   run.reader.note_whole_lines(kInputFile, margin_ahead(run));
   // The margin stays as it is for the run: which lengths are over is known
   // once.
   const std::size_t first_over = first_over_length(st.settings.margin);
   for (;;) {
     file_checkpoint(effects);
+    if (stretches && run.reader.may_read_stretches(kInputFile)) {
+      std::uint64_t taken = convert_stretches(run, effects, first_over, workers);
+      const bool warned = st.warned != 0.0f;
+      convert_next_line(run, effects, first_over);
+      // The stretches take on again after a line they did not take where
+      // they had given a stretch's worth of lines, or it was the warning's.
+      stretches = taken >= StretchLines::kStretch || (!warned && st.warned != 0.0f);
+      if (!stretches) run.reader.read_in_order(kInputFile);
+      continue;
+    }
     convert_whole_lines(run, effects, first_over);
-    st.raw_line = run.reader.read_line(kInputFile, st.raw_storage);
-    std::string_view clean = strip_trailing_spaces(strip_leading_spaces(st.raw_line));
-    convert_line<false>(run, effects, {st.raw_line, clean, run.reader.last_line_plain(), false},
-                        first_over);
+    convert_next_line(run, effects, first_over);
   }
 }
 

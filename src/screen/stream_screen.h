@@ -68,7 +68,9 @@ class StreamScreen final : public TextScreen {
   std::size_t put_plain_lines(const LineRun& run, std::size_t line, const char*& at);
 
   host::ByteSink& out_;
-  std::uint8_t stream_column_ = 1;
+  // Apart from what the run reads of the screen: the column changes with
+  // every line printed, on the printing's thread where lines print apart.
+  alignas(64) std::uint8_t stream_column_ = 1;
 };
 
 }  // namespace glem2

@@ -8,6 +8,7 @@
 #include "base/byte_scan.h"
 #include "base/checkpoint.h"
 #include "base/run_error.h"
+#include "host/made_or_none.h"
 #include "text/clean_line.h"
 #include "text/host_errors.h"
 
@@ -67,6 +68,42 @@ void LineReader::note_whole_lines(int number, std::uint16_t spaces) {
       sizeof(WholeLines::Notes));
 }
 
+bool LineReader::may_read_stretches(int number) {
+  const OpenFile& file = steps_.table().get(number);
+  return file.mode == FileMode::kReading && !file.end_of_data && never_waits(number);
+}
+
+StretchLines* LineReader::read_stretches(int number, std::size_t spaces, std::size_t over,
+                                         std::size_t workers) {
+  OpenFile& file = steps_.table().get(number);
+  std::uint64_t stands = file.read_through - (file.fill - file.index);
+  file.stretches =
+      host::made_or_none<StretchLines>(steps_.fs(), file.handle, stands, spaces, over, workers);
+  if (file.stretches) file.positioned = true;
+  return file.stretches.get();
+}
+
+void LineReader::end_stretches(int number) {
+  OpenFile& file = steps_.table().get(number);
+  if (!file.stretches) return;
+  if (file.stretches->taken() != 0) saw_carriage_return_ = true;
+  file.read_through = file.stretches->resume();
+  file.stretches.reset();
+  file.fill = 0;
+  file.index = 0;
+  file.data = file.buffer.data();
+  file.lent = host::FileSystem::Lent{file.data};
+}
+
+void LineReader::read_in_order(int number) {
+  OpenFile& file = steps_.table().get(number);
+  if (!file.positioned) return;
+  if (steps_.fs().seek(file.handle, file.read_through) != host::Cause::kNone) {
+    throw RunError(read_error(host::Cause::kOther, file.char_device)).concern(number);
+  }
+  file.positioned = false;
+}
+
 bool LineReader::worth_writing_behind(int number) {
   const OpenFile& file = steps_.table().get(number);
   return never_waits(number) && host::worth_a_thread(steps_.fs().file_size(file.handle));
@@ -78,7 +115,16 @@ bool LineReader::never_waits(int number) {
 }
 
 void LineReader::fill_buffer(OpenFile& file) {
-  host::Transfer got = io_.read_block(file);
+  host::Transfer got;
+  if (file.positioned) {
+    got =
+        steps_.fs().read_at(file.handle, file.buffer.data(), file.buffer.size(), file.read_through);
+    file.data = file.buffer.data();
+    file.lent = host::FileSystem::Lent{file.data};
+  } else {
+    got = io_.read_block(file);
+  }
+  file.read_through += got.count;
   if (got.cause != host::Cause::kNone) throw RunError(read_error(got.cause, file.char_device));
   file.fill = got.count;
   file.index = 0;

@@ -51,6 +51,22 @@ class LineReader {
   // WholeLines::Notes::kNoMargin; whole_lines gives them as found. Must
   // come before the first read.
   void note_whole_lines(int number, std::uint16_t spaces);
+  // Whether the lines of the file may be read a stretch at a time from
+  // where the reading stands: an ordinary disk file of the host, not at
+  // its end.
+  bool may_read_stretches(int number);
+  // The lines from where the reading stands, a stretch at a time, with
+  // spaces of margin and none at or over the length over, on workers
+  // threads; the reading goes on after them at end_stretches. From now on
+  // the file is read at its places. None where no memory or thread is to
+  // be had for them.
+  StretchLines* read_stretches(int number, std::size_t spaces, std::size_t over,
+                               std::size_t workers);
+  // The reading goes on from the first line the stretches did not give.
+  void end_stretches(int number);
+  // The reading goes on from the handle's position again, set to where it
+  // stands, and ahead of the run where the host reads ahead.
+  void read_in_order(int number);
   // The reading goes on after a line whole_lines gave, as after read_line.
   void took_whole_line(int number, const WholeLines::Line& line) {
     took_whole_lines(number, line.raw.data() + line.raw.size(), line.plain);

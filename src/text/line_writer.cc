@@ -327,6 +327,8 @@ void LineWriter::write_margin_line_slow(int number, int count, std::string_view 
 // failure is told after that.
 void LineWriter::close_file(int number) try {
   OpenFile* file = steps_.table().find(number);
+  // No thread reads a file that is closed.
+  if (file != nullptr) file->stretches.reset();
   try {
     if (number == late_.number()) {
       end_late_writes();

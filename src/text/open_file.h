@@ -7,6 +7,7 @@
 
 #include "host/file_system.h"
 #include "text/file_name.h"
+#include "text/stretch_lines.h"
 #include "text/whole_lines.h"
 
 namespace glem2 {
@@ -50,6 +51,12 @@ struct OpenFile {
   // read, with their notes where the host lent them with them.
   bool noting = false;
   host::FileSystem::Lent lent;
+  // The bytes read from the host's handle so far; where they are read at
+  // that place rather than from the handle's position; and the lines read
+  // a stretch at a time while they are.
+  std::uint64_t read_through = 0;
+  bool positioned = false;
+  std::unique_ptr<StretchLines> stretches;
 
   // The notes of the block read that lies blocks on from data; none where
   // it has none.

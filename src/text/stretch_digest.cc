@@ -38,6 +38,7 @@ void StretchDigest::digest(const char* begin, const char* stop, const char* end,
                            std::size_t over) {
   begin_ = begin;
   lines_.clear();
+  entries_.clear();
   out_size_ = 0;
   stream_size_ = 0;
   const char* at = begin;
@@ -65,6 +66,7 @@ void StretchDigest::digest(const char* begin, const char* stop, const char* end,
       lines_.push_back({static_cast<std::uint32_t>(raw_end - begin),
                         static_cast<std::uint32_t>(out_size_),
                         static_cast<std::uint32_t>(stream_size_), column, codes});
+      entries_.push_back(LineRun::entry(line.raw.size(), codes));
       at = raw_end + 2;
     }
     if (at == window_start) break;

@@ -428,6 +428,35 @@ TEST_P(Model, ADiskThatRunsFullStopsWhereTheRulesSay) {
 
 INSTANTIATE_TEST_SUITE_P(Groups, Model, testing::Range(0, kGroups));
 
+// Plain lines in stretches of a long file, given way to and taken on again
+// around a line with a code and the over-length line, then a stretch of
+// lines that end in LF alone, after which the file is read in order to its
+// Ctrl-Z: to a file and into NUL, as the rules say.
+TEST(Stretches, GiveWayAndTakeOnAgainAsTheRulesSay) {
+  auto plain = [](std::size_t bytes, const std::string& word) {
+    std::string text;
+    for (std::size_t i = 0; text.size() < bytes; ++i) {
+      text += std::string(i % 5, ' ') + word + " " + std::to_string(i) + std::string(i % 3, ' ') +
+              "\r\n";
+    }
+    return text;
+  };
+  std::string line_feeds;
+  while (line_feeds.size() < 40'000) line_feeds += "  a line that ends in a line feed\n";
+  const std::string input = plain(150'000, "one") + "a form \x0c feed\r\n" + plain(150'000, "two") +
+                            std::string(100, 'x') + "\r\n" + plain(150'000, "three") + line_feeds +
+                            "\r\n" + plain(150'000, "four") + "\x1a after the end\r\n";
+  TempDir dir;
+  for (const char* output : {"out.txt", "NUL"}) {
+    SCOPED_TRACE(output);
+    std::vector<std::string> args = {"in.txt", output, "4"};
+    const Screens screens = screens_around(dir, args);
+    dir.write("in.txt", input);
+    expect_as_modelled(dir, run_glem2(args, in_dir(dir)), model_run(input, 4), screens,
+                       std::string(output) == "NUL");
+  }
+}
+
 // The over-length warning comes a few blocks after the block that does not
 // fit, before the run looks at how far the writing has come (every 32
 // blocks): what the run keeps from the warning on, and the lines held

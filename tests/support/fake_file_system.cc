@@ -146,6 +146,23 @@ Transfer FakeFileSystem::read(int handle, char* bytes, std::size_t size) {
   return {count, Cause::kNone};
 }
 
+Transfer FakeFileSystem::read_at(int handle, char* bytes, std::size_t size, std::uint64_t offset) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  Handle& h = handles_.at(handle);
+  if (Cause cause = injected(fail_read, h.path); cause != Cause::kNone) return {0, cause};
+  const std::string& content = node_of(handle)->content;
+  std::size_t from = static_cast<std::size_t>(std::min<std::uint64_t>(offset, content.size()));
+  std::size_t count = std::min(size, content.size() - from);
+  std::memcpy(bytes, content.data() + from, count);
+  return {count, Cause::kNone};
+}
+
+Cause FakeFileSystem::seek(int handle, std::uint64_t offset) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  handles_.at(handle).position = static_cast<std::size_t>(offset);
+  return Cause::kNone;
+}
+
 Transfer FakeFileSystem::write(int handle, const char* bytes, std::size_t size) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   ++writes;

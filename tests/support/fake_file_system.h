@@ -75,6 +75,8 @@ class FakeFileSystem : public FileSystem {
   Opened open_write(const std::string& path, bool append = false) override;
   Cause create(const std::string& path) override;
   Transfer read(int handle, char* bytes, std::size_t size) override;
+  Transfer read_at(int handle, char* bytes, std::size_t size, std::uint64_t offset) override;
+  Cause seek(int handle, std::uint64_t offset) override;
   Transfer write(int handle, const char* bytes, std::size_t size) override;
   bool is_ordinary_file(int handle) override;
   Cause truncate(int handle) override;
