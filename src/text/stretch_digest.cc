@@ -29,13 +29,13 @@ void StretchDigest::grow(std::unique_ptr<char[]>& bytes, std::size_t& capacity, 
 // Each line takes its spaces, its clean text and CR LF in out, and its
 // raw line with perhaps a line end before it in the stream: a window's
 // lines take no more than its bytes and that for each line.
-void StretchDigest::make_room(std::size_t spaces) {
+void StretchDigest::make_room(std::size_t spaces, bool placed) {
   grow(out_, out_capacity_, out_size_, WholeLines::kMostBytes + kMostLinesAWindow * spaces);
-  grow(stream_, stream_capacity_, stream_size_, 2 * WholeLines::kMostBytes);
+  if (placed) grow(stream_, stream_capacity_, stream_size_, 2 * WholeLines::kMostBytes);
 }
 
 void StretchDigest::digest(const char* begin, const char* stop, const char* end, std::size_t spaces,
-                           std::size_t over) {
+                           std::size_t over, bool placed) {
   begin_ = begin;
   lines_.clear();
   entries_.clear();
@@ -48,7 +48,7 @@ void StretchDigest::digest(const char* begin, const char* stop, const char* end,
     // The lines are found a window at a time; a line across the window's
     // end starts the next one.
     WholeLines window(at, end);
-    make_room(spaces);
+    make_room(spaces, placed);
     const char* window_start = at;
     WholeLines::Line line;
     while (at < stop && window.next(line)) {
@@ -59,9 +59,11 @@ void StretchDigest::digest(const char* begin, const char* stop, const char* end,
       }
       out_size_ +=
           put_margin_line(out_.get() + out_size_, spaces, line.clean.data(), line.clean.size());
-      char* to = stream_.get() + stream_size_;
-      column = StreamScreen::place_plain_line(to, column, line.raw, codes);
-      stream_size_ = static_cast<std::size_t>(to - stream_.get());
+      if (placed) {
+        char* to = stream_.get() + stream_size_;
+        column = StreamScreen::place_plain_line(to, column, line.raw, codes);
+        stream_size_ = static_cast<std::size_t>(to - stream_.get());
+      }
       const char* raw_end = line.raw.data() + line.raw.size();
       lines_.push_back({static_cast<std::uint32_t>(raw_end - begin),
                         static_cast<std::uint32_t>(out_size_),

@@ -34,9 +34,10 @@ class StretchDigest {
   // first that is not for it, reading no byte from end on (a stretch of
   // less than 4 GiB, as its offsets count); written with
   // spaces spaces of margin, and none of them over when its clean text is
-  // over bytes or more.
+  // over bytes or more. Without placed, the stream's bytes are left out:
+  // stream() is empty, and the lines' stream ends and columns mean nothing.
   void digest(const char* begin, const char* stop, const char* end, std::size_t spaces,
-              std::size_t over);
+              std::size_t over, bool placed = true);
 
   // The input bytes the lines take, CR LF and all: the next line, if any,
   // starts there.
@@ -60,7 +61,7 @@ class StretchDigest {
 
  private:
   // Room for a window's lines to be put, with spaces spaces each.
-  void make_room(std::size_t spaces);
+  void make_room(std::size_t spaces, bool placed);
   static void grow(std::unique_ptr<char[]>& bytes, std::size_t& capacity, std::size_t used,
                    std::size_t need);
 

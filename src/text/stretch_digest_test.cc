@@ -54,8 +54,8 @@ std::string written(const std::vector<std::string>& lines, std::size_t spaces) {
 
 // What the digest gives, checked against the rules: the lines it takes,
 // their written lines, and their stream from column on.
-void expect_digest_follows_the_rules(const std::string& data, std::size_t stop,
-                                     std::size_t spaces, std::size_t over, std::uint8_t column) {
+void expect_digest_follows_the_rules(const std::string& data, std::size_t stop, std::size_t spaces,
+                                     std::size_t over, std::uint8_t column) {
   StretchDigest digest;
   digest.digest(data.data(), data.data() + stop, data.data() + data.size(), spaces, over);
   std::vector<std::string> lines = lines_for_a_stretch(data, stop, over);
@@ -75,6 +75,12 @@ void expect_digest_follows_the_rules(const std::string& data, std::size_t stop,
   EXPECT_EQ(fixed + std::string(digest.stream().substr(shown.from)), model.bytes)
       << "from column " << int{column};
   EXPECT_EQ(shown.column, model.column);
+  // Without the stream's bytes, the same lines and written lines.
+  StretchDigest unplaced;
+  unplaced.digest(data.data(), data.data() + stop, data.data() + data.size(), spaces, over, false);
+  EXPECT_EQ(unplaced.taken(), digest.taken());
+  EXPECT_EQ(unplaced.out(), digest.out());
+  EXPECT_TRUE(unplaced.stream().empty());
 }
 
 TEST(StretchDigest, TakesLinesUntilOneThatTheRulesTakeOneByOne) {
@@ -128,8 +134,8 @@ TEST(StretchDigest, RandomStretchesFollowTheRules) {
       if (line == odd) data += std::string(1, "\x07\x0c\0\n\r\x1a"[pick(6)]);
       data += "\r\n";
     }
-    std::size_t stop = pick(4) == 0 ? static_cast<std::size_t>(pick(static_cast<int>(data.size())))
-                                    : data.size();
+    std::size_t stop =
+        pick(4) == 0 ? static_cast<std::size_t>(pick(static_cast<int>(data.size()))) : data.size();
     std::size_t spaces = static_cast<std::size_t>(pick(4) == 0 ? pick(256) : pick(8));
     std::size_t over = pick(3) == 0 ? static_cast<std::size_t>(40 + pick(500)) : kNoLimit;
     auto column = static_cast<std::uint8_t>(pick(256));

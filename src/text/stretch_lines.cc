@@ -50,7 +50,8 @@ void StretchLines::digest(Slot& slot, const char* bytes, std::size_t count, std:
   }
   const char* stop = bytes + std::min(count, (first_stretch ? 0 : 1) + kStretch);
   if (first > stop) first = stop;
-  slot.digest.digest(first, stop, bytes + count, spaces_, over_);
+  // The run shows the raw lines itself: the stream's bytes are not made.
+  slot.digest.digest(first, stop, bytes + count, spaces_, over_, false);
   slot.first = at + static_cast<std::uint64_t>(first - bytes);
   slot.whole = first + slot.digest.taken() >= stop;
 } catch (const std::bad_alloc&) {
