@@ -34,21 +34,20 @@ StretchCrew::StretchCrew(Reader reader, Work work, const Shape& shape, std::size
   start_threads(threads_, workers, [this] { help(); });
 }
 
+// Only the taker sleeps, and it is the one that ends the crew: the workers
+// see the close when they next look.
 StretchCrew::~StretchCrew() {
   closing_.store(true);
-  { std::lock_guard<std::mutex> lock(mutex_); }
-  changed_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
 
 template <typename Done>
-bool StretchCrew::wait(const BriefSpin& spin, Done&& done) {
-  if (spin.until(done)) return true;
+void StretchCrew::wait(const BriefSpin& spin, Done&& done) {
+  if (spin.until(done)) return;
   std::unique_lock<std::mutex> lock(mutex_);
   sleepers_.fetch_add(1);
-  changed_.wait(lock, [&] { return done() || closing_.load(); });
+  changed_.wait(lock, done);
   sleepers_.fetch_sub(1);
-  return done();
 }
 
 // What was stored before this is seen by a sleeper: it looks again under

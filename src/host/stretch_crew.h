@@ -84,7 +84,7 @@ class StretchCrew {
   // The taker's wait for a stretch, and the worker's wake-up of a taker
   // asleep.
   template <typename Done>
-  bool wait(const BriefSpin& spin, Done&& done);
+  void wait(const BriefSpin& spin, Done&& done);
   void wake();
 
   Reader reader_;

@@ -165,12 +165,10 @@ std::size_t stretch_workers() {
 
 // The lines of the file a stretch at a time, from where the reading
 // stands, as long as the stretches give them: how many bytes of lines.
-std::uint64_t convert_stretches(RunContext& run, LineEffects& effects, std::size_t first_over,
-                                std::size_t workers) {
-  RunState& st = run.state;
-  const std::size_t over = st.warned != 0.0f ? static_cast<std::size_t>(-1) : first_over;
-  LineWriter::MarginLines out(run.writer, kOutputFile, st.spaces);
-  StretchLines* stretches = run.reader.read_stretches(kInputFile, *out.spaces(), over, workers);
+std::uint64_t convert_stretches(RunContext& run, LineEffects& effects, std::uint16_t spaces,
+                                std::size_t first_over, std::size_t workers) {
+  const std::size_t over = run.state.warned != 0.0f ? static_cast<std::size_t>(-1) : first_over;
+  StretchLines* stretches = run.reader.read_stretches(kInputFile, spaces, over, workers);
   if (stretches == nullptr) return 0;
   while (const StretchDigest* digest = stretches->next()) {
     if (!digest->lines().empty()) convert_stretch(run, effects, *digest);
@@ -200,9 +198,9 @@ std::uint16_t margin_ahead(RunContext& run) {
 // Whether the lines may come in stretches: the raw lines are printed apart
 // from the run, the output takes whole margin lines into its blocks, or
 // any number into NUL, and the margin is known.
-bool takes_stretches(RunContext& run, LineEffects& effects) {
+bool takes_stretches(RunContext& run, LineEffects& effects, std::uint16_t spaces) {
   if (!effects.shows_apart() || !run.reader.may_read_stretches(kInputFile)) return false;
-  if (margin_ahead(run) == WholeLines::Notes::kNoMargin) return false;
+  if (spaces == WholeLines::Notes::kNoMargin) return false;
   LineWriter::MarginLines out(run.writer, kOutputFile, round_to_integer(run.state.settings.margin));
   return out.takes_lines_across() || out.room() == static_cast<std::size_t>(-1);
 }
@@ -235,19 +233,20 @@ void convert_next_line(RunContext& run, LineEffects& effects, std::size_t first_
   // A long file's lines come a stretch at a time, digested on other cores,
   // where they may; the margin then is known before the first line.
   const std::size_t workers = stretch_workers();
-  bool stretches = long_file && workers != 0 && takes_stretches(run, effects);
+  const std::uint16_t spaces = margin_ahead(run);
+  bool stretches = long_file && workers != 0 && takes_stretches(run, effects, spaces);
   if (stretches) {
     st.spaces = round_to_integer(st.settings.margin);
     st.spaces_known = true;
   }
-  run.reader.note_whole_lines(kInputFile, margin_ahead(run));
+  run.reader.note_whole_lines(kInputFile, spaces);
   // The margin stays as it is for the run: which lengths are over is known
   // once.
   const std::size_t first_over = first_over_length(st.settings.margin);
   for (;;) {
     file_checkpoint(effects);
     if (stretches && run.reader.may_read_stretches(kInputFile)) {
-      std::uint64_t taken = convert_stretches(run, effects, first_over, workers);
+      std::uint64_t taken = convert_stretches(run, effects, spaces, first_over, workers);
       const bool warned = st.warned != 0.0f;
       convert_next_line(run, effects, first_over);
       // The stretches take on again after a line they did not take where

@@ -21,9 +21,10 @@ class StretchLines {
   static constexpr std::size_t kStretch = 64 * 1024;
 
   // The lines from offset from on, written with spaces of margin, none
-  // whose clean text is over bytes or more.
+  // whose clean text is over bytes or more; with placed, with their
+  // stream's bytes too (StretchDigest).
   StretchLines(host::FileSystem& fs, int handle, std::uint64_t from, std::size_t spaces,
-               std::size_t over, std::size_t workers);
+               std::size_t over, std::size_t workers, bool placed = false);
   ~StretchLines();
   StretchLines(const StretchLines&) = delete;
   StretchLines& operator=(const StretchLines&) = delete;
@@ -37,7 +38,9 @@ class StretchLines {
   std::uint64_t taken() const { return resume_ - from_; }
 
  private:
-  struct Slot {
+  // Each on cache lines of its own: the workers write their slots' digests
+  // at once, a line at a time.
+  struct alignas(64) Slot {
     StretchDigest digest;
     std::uint64_t first = 0;  // where its first line starts in the file
     bool whole = false;       // the digest took every line that starts in it
@@ -48,6 +51,7 @@ class StretchLines {
   std::uint64_t from_;
   std::size_t spaces_;
   std::size_t over_;
+  bool placed_;
   std::vector<Slot> slots_;
   std::unique_ptr<host::StretchCrew> crew_;
   std::uint64_t resume_;
