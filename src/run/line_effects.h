@@ -83,7 +83,14 @@ class LineEffects : private AttentionGate {
   // show_whole_line of each line of a run that ends at end, whose lines
   // are no longer than a run's entry holds.
   void show_whole_lines(const LineRun& lines, const char* end) {
-    std::uint64_t blocks = writer_.late().handed();
+    show_whole_lines_at(lines, end, writer_.late().handed());
+  }
+  // The same for lines written later than they are shown, as long as
+  // nothing meets the screen in between: blocks is the count of blocks
+  // that will have been handed over when their output is written, at
+  // least what has been handed over now. They show when those are written,
+  // as if each had been shown just before its write.
+  void show_whole_lines_at(const LineRun& lines, const char* end, std::uint64_t blocks) {
     if (run_count_ == 0 || lines.bytes != run_end_ + 2 || blocks != run_blocks_ ||
         run_count_ + lines.count > LineRun::kMostLines || !fits_a_record(end, lines.count)) {
       if (shown_apart(lines, end, blocks)) return;

@@ -113,43 +113,116 @@ void convert_whole_lines(RunContext& run, LineEffects& effects, std::size_t firs
   effects.seal();
 }
 
-// The lines of a digested stretch go into the output's block in groups
-// that fit what is left of it, as noted lines do, each group shown first:
-// the line across the block's end goes alone, shown before the write that
-// hands the block over. A group holds no more lines than a run of lines,
+// The lines of a digested stretch, from where they stand: the raw and the
+// written bytes of each, and the run of lines from one to another.
+class StretchView {
+ public:
+  explicit StretchView(const StretchDigest& digest)
+      : digest_(digest), lines_(digest.lines()), raw_(digest.raw(0).data()) {}
+  std::size_t size() const { return lines_.size(); }
+  std::size_t raw_start(std::size_t i) const { return i == 0 ? 0 : lines_[i - 1].raw_end + 2; }
+  std::size_t raw_end(std::size_t i) const { return lines_[i].raw_end; }
+  std::size_t out_start(std::size_t i) const { return i == 0 ? 0 : lines_[i - 1].out_end; }
+  std::size_t out_end(std::size_t i) const { return lines_[i].out_end; }
+  LineRun run(std::size_t from, std::size_t to) const {
+    return LineRun{raw_ + raw_start(from), reinterpret_cast<const char*>(digest_.entries() + from),
+                   to - from};
+  }
+  const char* raw_end_of(std::size_t last) const { return raw_ + lines_[last].raw_end; }
+  std::string_view out(std::size_t from, std::size_t to) const {
+    return digest_.out().substr(out_start(from), out_start(to) - out_start(from));
+  }
+
+ private:
+  const StretchDigest& digest_;
+  const std::vector<StretchDigest::Line>& lines_;
+  const char* raw_;
+};
+
+// A run of lines shown at once holds no more lines than a run's entries,
 // nor more bytes than its record takes.
+constexpr std::size_t kGroupBytes = 3584;
+
+// The lines from the first that go into the output's block with what is
+// left of it, as noted lines do, shown first, then written: the line
+// across the block's end alone, shown before the write that hands the
+// block over. Where the next group starts.
+std::size_t convert_stretch_group(LineEffects& effects, LineWriter::MarginLines& out,
+                                  const StretchView& lines, std::size_t first) {
+  const std::size_t room = out.room();
+  const std::size_t first_out = lines.out_start(first);
+  const std::size_t first_raw = lines.raw_start(first);
+  // The lines come from another core's cache: they are looked at one
+  // after the other, as they lie, which the processor fetches ahead.
+  std::size_t end = first;
+  const std::size_t most = std::min(lines.size(), first + LineRun::kMostLines);
+  while (end < most && lines.out_end(end) - first_out <= room &&
+         lines.raw_end(end) - first_raw <= kGroupBytes) {
+    ++end;
+  }
+  const bool across = end == first;
+  if (across) ++end;
+  effects.show_whole_lines(lines.run(first, end), lines.raw_end_of(end - 1));
+  if (across) {
+    out.put_across(lines.out(first, end));
+  } else {
+    out.put_lines(lines.out(first, end));
+  }
+  return end;
+}
+
+// Where the output takes its blocks without a look at each, the lines go
+// many blocks at a time: each line is shown with the count of blocks that
+// will have been handed over at its write, as if the lines went one by
+// one, then all their bytes go in one put. Nothing meets the screen in
+// between, so that no request can find a line shown and not written.
+// Where the next chunk starts.
+std::size_t convert_stretch_chunk(LineEffects& effects, LineWriter::MarginLines& out,
+                                  std::uint64_t handed, const StretchView& lines,
+                                  std::size_t first) {
+  constexpr std::size_t kChunkBlocks = 32;
+  const std::size_t room = out.room();
+  const std::size_t block = out.block_size();
+  const std::size_t base = lines.out_start(first);
+  // The blocks handed over before a line whose bytes start that far on:
+  // a block that fills goes once a byte comes after it.
+  auto handed_before = [&](std::size_t at) -> std::uint64_t {
+    return at > room ? (at - room - 1) / block + 1 : 0;
+  };
+  const std::size_t chunk_end =
+      room > SIZE_MAX - kChunkBlocks * block ? SIZE_MAX : room + kChunkBlocks * block;
+  std::size_t end = first;
+  while (end < lines.size() && lines.out_start(end) - base <= chunk_end) {
+    const std::uint64_t ahead = handed_before(lines.out_start(end) - base);
+    const std::size_t block_end = room + ahead * block;
+    const std::size_t from = end;
+    const std::size_t first_raw = lines.raw_start(from);
+    const std::size_t most = std::min(lines.size(), from + LineRun::kMostLines);
+    // The lines that start in the block, the one across its end among them.
+    do {
+      ++end;
+    } while (end < most && lines.out_start(end) - base <= block_end &&
+             lines.raw_end(end) - first_raw <= kGroupBytes);
+    effects.show_whole_lines_at(lines.run(from, end), lines.raw_end_of(end - 1), handed + ahead);
+  }
+  out.put_through(lines.out(first, end));
+  return end;
+}
+
+// The lines of a digested stretch go into the output in chunks or groups,
+// shown as noted lines are; the file is followed, and a request acted on,
+// after each.
 void convert_stretch(RunContext& run, LineEffects& effects, const StretchDigest& digest) {
-  constexpr std::size_t kGroupBytes = 3584;
   LineWriter::MarginLines out(run.writer, kOutputFile, run.state.spaces);
-  const std::vector<StretchDigest::Line>& lines = digest.lines();
-  const char* raw = digest.raw(0).data();
-  auto raw_start = [&](std::size_t i) { return i == 0 ? 0u : lines[i - 1].raw_end + 2u; };
-  auto out_start = [&](std::size_t i) { return i == 0 ? 0u : lines[i - 1].out_end; };
+  const StretchView lines(digest);
   for (std::size_t i = 0; i < lines.size();) {
     file_checkpoint(effects);
-    const std::size_t room = out.room();
-    const std::size_t first_out = out_start(i);
-    const std::size_t first_raw = raw_start(i);
-    // The lines come from another core's cache: they are looked at one
-    // after the other, as they lie, which the processor fetches ahead.
-    std::size_t low = i;
-    const std::size_t high = std::min(lines.size(), i + LineRun::kMostLines);
-    while (low < high && lines[low].out_end - first_out <= room &&
-           lines[low].raw_end - first_raw <= kGroupBytes) {
-      ++low;
-    }
-    const bool across = low == i;
-    const std::size_t end = across ? i + 1 : low;
-    LineRun group{raw + first_raw, reinterpret_cast<const char*>(digest.entries() + i), end - i};
-    effects.show_whole_lines(group, raw + lines[end - 1].raw_end);
-    std::string_view bytes = digest.out().substr(first_out, lines[end - 1].out_end - first_out);
-    if (across) {
-      out.put_across(bytes);
+    if (out.takes_blocks_ahead()) {
+      i = convert_stretch_chunk(effects, out, run.writer.late().handed(), lines, i);
     } else {
-      out.put_lines(bytes);
+      i = convert_stretch_group(effects, out, lines, i);
     }
     effects.follow();
-    i = end;
   }
 }
 

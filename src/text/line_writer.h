@@ -83,6 +83,21 @@ class LineWriter {
       std::memcpy(file_->buffer.data() + file_->fill, bytes.data(), bytes.size());
       file_->fill += bytes.size();
     }
+    // The size of the file's blocks.
+    std::size_t block_size() const { return file_ == nullptr ? 0 : file_->buffer.size(); }
+    // Whether the file takes lines without a look at each block: NUL, or a
+    // file whose blocks are written behind the run already, where a block
+    // that fails comes back later, as a failure of its own place.
+    bool takes_blocks_ahead() const {
+      if (discards_) return true;
+      return file_ != nullptr && writer_.late().number() == number_ && writer_.late().handed() != 0;
+    }
+    // Lines written with the margin, any number of bytes: each block is
+    // handed over where the lines written one by one would hand it over.
+    void put_through(std::string_view bytes) {
+      if (discards_) return;
+      put_across(bytes);
+    }
     // Whether a line that does not fit the room may go in by put_across.
     bool takes_lines_across() const {
       return file_ != nullptr && !discards_ && file_->width >= kDiskWidth;

@@ -479,5 +479,43 @@ TEST(DiskFull, TheWarningAfterTheFailedBlockShowsNothingPastIt) {
   expect_as_modelled(dir, run_glem2(args, options), model_run(input, 3, limit), screens, false);
 }
 
+// Lines of a long file go into the output many blocks at a time, each
+// shown as if it went alone: a disk that runs full at any place of a
+// block, among lines that end just at a block's end or run across two
+// blocks' ends, stops the file and the screen where lines one by one would.
+TEST(DiskFull, LinesTakenManyBlocksAtATimeStopWhereEachWouldAlone) {
+  struct Shape {
+    const char* name;
+    std::string margin;
+    std::string line;
+  };
+  // 125 bytes and CR LF with 1 of margin: four lines to a block. 498 bytes
+  // with 200 of margin: 700 bytes written, across one or two blocks' ends,
+  // after the over-length warning of the first.
+  const std::vector<Shape> shapes = {
+      {"lines that end at a block's end", "1", "  " + std::string(125, 'a') + "   \r\n"},
+      {"lines across two blocks' ends", "200", std::string(498, 'b') + " \r\n"},
+  };
+  TempDir dir;
+  for (const Shape& shape : shapes) {
+    std::string input;
+    while (input.size() < 400'000) input += shape.line;
+    const int margin = std::stoi(shape.margin);
+    for (std::size_t block : {1, 37, 70, 133, 300}) {
+      for (std::size_t at : {0, 1, 255, 511}) {
+        const std::size_t limit = block * kBlock + at;
+        SCOPED_TRACE(std::string(shape.name) + ", " + std::to_string(limit) + " bytes to the file");
+        std::vector<std::string> args = {"in.txt", "out.txt", shape.margin};
+        const Screens screens = screens_around(dir, args);
+        dir.write("in.txt", input);
+        RunOptions options = in_dir(dir);
+        options.file_size_limit = limit;
+        expect_as_modelled(dir, run_glem2(args, options), model_run(input, margin, limit), screens,
+                           false);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace glem2::blackbox
