@@ -9,8 +9,8 @@ void LateBlocks::decide(int number, OpenFile& file, bool late) {
   handle_ = file.handle;
 }
 
-bool LateBlocks::hand_over(const OpenFile& file, std::size_t size) {
-  if (!writer_->write_later(file.handle, file.buffer.data(), size)) return false;
+bool LateBlocks::hand_over(const OpenFile& file, const char* bytes, std::size_t size) {
+  if (!writer_->write_later(file.handle, bytes, size)) return false;
   ++handed_;
   return true;
 }

@@ -31,7 +31,7 @@ class LateBlocks {
     return file.late == OpenFile::Late::kYes;
   }
   // False when the host writes the file's blocks at once from now on.
-  bool hand_over(const OpenFile& file, std::size_t size);
+  bool hand_over(const OpenFile& file, const char* bytes, std::size_t size);
   // A look now and then lets the run follow without a look at every block.
   bool look_due() const { return handed_ % kLookEvery == 0; }
   // How far the blocks have come; with wait, once every one is written or

@@ -111,8 +111,9 @@ OpenFile& LineWriter::writable(int number) {
   return file;
 }
 
-void LineWriter::block_write(int number, OpenFile& file) {
+void LineWriter::block_write(int number, OpenFile& file, const char* bytes) {
   host::FileSystem& fs = steps_.fs();
+  const bool own = bytes == file.buffer.data();
   if (file.empty_at_first_write) {
     file.empty_at_first_write = false;
     if (host::Cause cause = fs.truncate(file.handle); cause != host::Cause::kNone) {
@@ -120,11 +121,11 @@ void LineWriter::block_write(int number, OpenFile& file) {
       throw RunError(write_error(cause, file.char_device));
     }
   }
-  std::size_t held = file.fill;
+  std::size_t held = own ? file.fill : file.buffer.size();
   file.fill = 0;
   if (held == 0) return;
-  if (hand_over_late(number, file, held)) return;
-  check_sent(number, file, held, io_.write(file, file.buffer.data(), held));
+  if (hand_over_late(number, file, bytes, held)) return;
+  check_sent(number, file, held, io_.write(file, bytes, held));
 }
 
 void LineWriter::check_sent(int number, OpenFile& file, std::size_t held, host::Transfer sent) {
@@ -140,10 +141,10 @@ void LineWriter::check_sent(int number, OpenFile& file, std::size_t held, host::
   }
 }
 
-bool LineWriter::hand_over_late(int number, OpenFile& file, std::size_t held) {
+bool LineWriter::hand_over_late(int number, OpenFile& file, const char* bytes, std::size_t held) {
   auto ordinary = [&] { return is_ordinary_disk(file); };
   if (!late_.takes(number, file, ordinary)) return false;
-  if (!late_.hand_over(file, held)) {
+  if (!late_.hand_over(file, bytes, held)) {
     check_late(true);
     file.late = OpenFile::Late::kNo;
     return false;
@@ -187,6 +188,13 @@ void LineWriter::put(int number, OpenFile& file, std::string_view bytes) {
     std::size_t left = bytes.size();
     while (left != 0) {
       if (file.fill == file.buffer.size()) block_write(number, file);
+      // A whole block with bytes after it goes from where it lies: it
+      // would go as it is once the byte after it came.
+      while (file.fill == 0 && left > file.buffer.size()) {
+        block_write(number, file, from);
+        from += file.buffer.size();
+        left -= file.buffer.size();
+      }
       std::size_t take = std::min(file.buffer.size() - file.fill, left);
       std::memcpy(file.buffer.data() + file.fill, from, take);
       file.fill += take;

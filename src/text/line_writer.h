@@ -160,9 +160,11 @@ class LineWriter {
   std::unique_ptr<OpenFile> open_disk_file(const std::string& normalized_name);
   void check_not_open(const std::string& normalized_name, const HostTarget& target);
   void put(int number, OpenFile& file, std::string_view bytes);
-  void block_write(int number, OpenFile& file);
+  void block_write(int number, OpenFile& file) { block_write(number, file, file.buffer.data()); }
+  // The same for a full block that lies elsewhere, with the buffer empty.
+  void block_write(int number, OpenFile& file, const char* bytes);
   void check_sent(int number, OpenFile& file, std::size_t held, host::Transfer sent);
-  bool hand_over_late(int number, OpenFile& file, std::size_t held);
+  bool hand_over_late(int number, OpenFile& file, const char* bytes, std::size_t held);
   void check_late(bool wait);
   void write_line_end(int number, OpenFile& file);
   void send_to_device(int number, OpenFile& file, std::string_view bytes);
