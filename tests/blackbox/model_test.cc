@@ -489,11 +489,13 @@ TEST(DiskFull, LinesTakenManyBlocksAtATimeStopWhereEachWouldAlone) {
     std::string margin;
     std::string line;
   };
-  // 125 bytes and CR LF with 1 of margin: four lines to a block. 498 bytes
-  // with 200 of margin: 700 bytes written, across one or two blocks' ends,
-  // after the over-length warning of the first.
+  // 125 bytes and CR LF with 1 of margin: four lines to a block; 509
+  // bytes: a block each, so that many blocks' worth ends just at a block's
+  // end. 498 bytes with 200 of margin: 700 bytes written, across one or two
+  // blocks' ends. The long ones after the over-length warning of the first.
   const std::vector<Shape> shapes = {
       {"lines that end at a block's end", "1", "  " + std::string(125, 'a') + "   \r\n"},
+      {"lines of a block each", "1", std::string(509, 'c') + "  \r\n"},
       {"lines across two blocks' ends", "200", std::string(498, 'b') + " \r\n"},
   };
   TempDir dir;
@@ -501,7 +503,7 @@ TEST(DiskFull, LinesTakenManyBlocksAtATimeStopWhereEachWouldAlone) {
     std::string input;
     while (input.size() < 400'000) input += shape.line;
     const int margin = std::stoi(shape.margin);
-    for (std::size_t block : {1, 37, 70, 133, 300}) {
+    for (std::size_t block : {1, 34, 37, 67, 70, 133, 300}) {
       for (std::size_t at : {0, 1, 255, 511}) {
         const std::size_t limit = block * kBlock + at;
         SCOPED_TRACE(std::string(shape.name) + ", " + std::to_string(limit) + " bytes to the file");
