@@ -180,7 +180,7 @@ std::size_t convert_stretch_group(LineEffects& effects, LineWriter::MarginLines&
 std::size_t convert_stretch_chunk(LineEffects& effects, LineWriter::MarginLines& out,
                                   std::uint64_t handed, const StretchView& lines,
                                   std::size_t first) {
-  constexpr std::size_t kChunkBlocks = 32;
+  constexpr std::size_t kChunkBlocks = 128;
   const std::size_t room = out.room();
   const std::size_t block = out.block_size();
   const std::size_t base = lines.out_start(first);
