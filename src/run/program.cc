@@ -72,7 +72,7 @@ void convert_written_lines(RunContext& run, LineEffects& effects, WholeLines& li
     run.reader.took_whole_lines(kInputFile, taken.end, taken.last_plain);
     effects.show_whole_lines(taken.run, taken.end);
     if (across) {
-      out.put_across(written.bytes);
+      out.put_through(written.bytes);
     } else {
       out.put_lines(written.bytes);
     }
@@ -164,7 +164,7 @@ std::size_t convert_stretch_group(LineEffects& effects, LineWriter::MarginLines&
   if (across) ++end;
   effects.show_whole_lines(lines.run(first, end), lines.raw_end_of(end - 1));
   if (across) {
-    out.put_across(lines.out(first, end));
+    out.put_through(lines.out(first, end));
   } else {
     out.put_lines(lines.out(first, end));
   }

@@ -92,20 +92,16 @@ class LineWriter {
       if (discards_) return true;
       return file_ != nullptr && writer_.late().number() == number_ && writer_.late().handed() != 0;
     }
-    // Lines written with the margin, any number of bytes: each block is
-    // handed over where the lines written one by one would hand it over.
-    void put_through(std::string_view bytes) {
-      if (discards_) return;
-      put_across(bytes);
-    }
-    // Whether a line that does not fit the room may go in by put_across.
+    // Whether a line that does not fit the room may go in by put_through.
     bool takes_lines_across() const {
       return file_ != nullptr && !discards_ && file_->width >= kDiskWidth;
     }
-    // One line written with the margin, more than room() bytes: the same
-    // bytes and errors as write_margin_line, the block written where that
-    // would write it.
-    void put_across(std::string_view bytes) try {
+    // Lines written with the margin, any number of bytes, one across the
+    // block's end among them: the same bytes and errors as
+    // write_margin_line of each, every block handed over where those would
+    // hand it over.
+    void put_through(std::string_view bytes) try {
+      if (discards_) return;
       writer_.put(number_, *file_, bytes);
     } catch (RunError& e) {
       e.concern(number_);
