@@ -37,6 +37,13 @@ struct LineRun {
     return entry;
   }
 
+  // Where the last line ends, before its CR LF.
+  const char* bytes_end() const {
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < count; ++i) size += size_of(entry_at(i)) + 2;
+    return count == 0 ? bytes : bytes + size - 2;
+  }
+
   // Calls show(text, codes) for each line, in order.
   template <class Show>
   void each(Show&& show) const {

@@ -43,8 +43,9 @@ void StreamScreen::print_run_at_row(int row, const LineRun& run) {
   }
   move_to(row, 1);
   const char* at = run.bytes;
-  for (std::size_t line = put_plain_lines(run, 0, at); line != run.count;
-       line = put_plain_lines(run, line, at)) {
+  const char* const end = run.bytes_end();
+  for (std::size_t line = put_plain_lines(run, 0, at, end); line != run.count;
+       line = put_plain_lines(run, line, at, end)) {
     std::uint16_t entry = run.entry_at(line);
     std::size_t size = LineRun::size_of(entry);
     put_raw_line(std::string_view(at, size), LineRun::codes_of(entry));
@@ -53,23 +54,86 @@ void StreamScreen::print_run_at_row(int row, const LineRun& run) {
   }
 }
 
+#if defined(GLEM2_VECTOR_SCANS)
+namespace {
+
+// A line may be copied as the whole of the 64 bytes from its start, and its
+// tabs found in them, where that many bytes lie ahead of it on both sides.
+constexpr std::size_t kReach = 64;
+
+// The 8-bit column after a line of size bytes at most kReach, with a bit
+// for each tab in it, from column on: a tab moves it to one past the next
+// multiple of eight.
+std::uint8_t column_over_tabs(std::uint8_t column, std::uint64_t tabs, std::size_t size) {
+  std::size_t from = 0;
+  while (tabs != 0) {
+    auto tab = static_cast<std::size_t>(__builtin_ctzll(tabs));
+    column = static_cast<std::uint8_t>(column + (tab - from));
+    column = static_cast<std::uint8_t>(((column + 8) & 248) + 1);
+    from = tab + 1;
+    tabs &= tabs - 1;
+  }
+  return static_cast<std::uint8_t>(column + (size - from));
+}
+
+}  // namespace
+
+// place_plain_line for a line of at most kReach bytes with kReach bytes
+// readable from its start and kReach + 2 writable at to: the line end the
+// fit rule may ask for is always written and kept only where it is asked
+// for, and the copy and the tab scan take the same whole bytes, so that no
+// branch hangs on the line's length or on whether it wraps.
+std::uint8_t StreamScreen::place_near_line(char*& to, std::uint8_t column, const char* raw,
+                                           std::size_t size) {
+  bool wraps = fit_needs_line_end(size, (column + 255) % 256, kStreamWidth);
+  to[0] = '\r';
+  to[1] = '\n';
+  to += wraps ? 2 : 0;
+  column = wraps ? 1 : column;
+  std::uint64_t tabs = 0;
+  for (std::size_t at = 0; at != kReach; at += 16) {
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), bytes);
+    tabs |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(Tab::block(bytes)))} << at;
+  }
+  to += size;
+  // The bits of the line's own bytes: none for an empty line.
+  tabs &= size == 0 ? 0 : ~std::uint64_t{0} >> (kReach - size);
+  return column_over_tabs(column, tabs, size);
+}
+#endif
+
 // Most lines of a run hold no code but perhaps tabs: each is fitted and
 // copied straight into the window, as put_raw_line would.
-std::size_t StreamScreen::put_plain_lines(const LineRun& run, std::size_t line, const char*& at) {
+std::size_t StreamScreen::put_plain_lines(const LineRun& run, std::size_t line,
+                                          const char*& line_start, const char* bytes_end) {
   std::size_t room;
   char* to = out_.lend(room);
   char* const end = to + room;
+  const char* at = line_start;
   std::uint8_t column = stream_column_;
   for (; line != run.count; ++line) {
     std::uint16_t entry = run.entry_at(line);
     std::size_t size = LineRun::size_of(entry);
     Codes codes = LineRun::codes_of(entry);
-    if (codes == Codes::kAny || static_cast<std::size_t>(end - to) < size + 2) break;
+    if (codes == Codes::kAny) break;
+#if defined(GLEM2_VECTOR_SCANS)
+    if (size <= kReach && bytes_end - at >= static_cast<std::ptrdiff_t>(kReach) &&
+        static_cast<std::size_t>(end - to) >= kReach + 2) {
+      column = place_near_line(to, column, at, size);
+      at += size + 2;
+      continue;
+    }
+#else
+    (void)bytes_end;
+#endif
+    if (static_cast<std::size_t>(end - to) < size + 2) break;
     column = place_plain_line(to, column, std::string_view(at, size), codes);
     at += size + 2;
   }
   stream_column_ = column;
   out_.took(to);
+  line_start = at;
   return line;
 }
 

@@ -55,6 +55,10 @@ class StreamScreen final : public TextScreen {
  private:
   void place_blanks(std::string_view blanks) override;
   void special(std::uint8_t code);
+  // place_plain_line for a short line with bytes to spare after it on
+  // both sides.
+  static std::uint8_t place_near_line(char*& to, std::uint8_t column, const char* raw,
+                                      std::size_t size);
   // The 8-bit column after glyphs and tabs from column on.
   static std::uint8_t advanced(std::uint8_t column, const char* run, const char* end);
   // The column after a raw line of no code but perhaps tabs.
@@ -63,9 +67,10 @@ class StreamScreen final : public TextScreen {
   // A raw line while nothing is echoed.
   void put_raw_line(std::string_view text, Codes codes);
   // The lines of the run from line on that hold no code but tabs, while
-  // they fit the sink's window, with at where the line starts: the line
-  // they stop before.
-  std::size_t put_plain_lines(const LineRun& run, std::size_t line, const char*& at);
+  // they fit the sink's window, with line_start where the line starts and
+  // bytes_end where the run's bytes end: the line they stop before.
+  std::size_t put_plain_lines(const LineRun& run, std::size_t line, const char*& line_start,
+                              const char* bytes_end);
 
   host::ByteSink& out_;
   // Apart from what the run reads of the screen: the column changes with
