@@ -57,39 +57,60 @@ void StreamScreen::print_run_at_row(int row, const LineRun& run) {
 #if defined(GLEM2_VECTOR_SCANS)
 namespace {
 
-// A line may be copied as the whole of the 64 bytes from its start, and its
-// tabs found in them, where that many bytes lie ahead of it on both sides.
+// A line shorter than this may be copied as the whole of the 64 bytes from
+// its start, and its tabs found in them, where that many bytes lie ahead
+// of it on both sides.
 constexpr std::size_t kReach = 64;
 
-// The 8-bit column after a line of size bytes at most kReach, with a bit
-// for each tab in it, from column on: a tab moves it to one past the next
-// multiple of eight.
-std::uint8_t column_over_tabs(std::uint8_t column, std::uint64_t tabs, std::size_t size) {
-  std::size_t from = 0;
-  while (tabs != 0) {
-    auto tab = static_cast<std::size_t>(__builtin_ctzll(tabs));
-    column = static_cast<std::uint8_t>(column + (tab - from));
-    column = static_cast<std::uint8_t>(((column + 8) & 248) + 1);
-    from = tab + 1;
-    tabs &= tabs - 1;
+// The 8-bit column after the tab at tab and the glyphs and tabs that
+// follow it to size, with a bit for each later tab.
+std::uint8_t column_from_tab(std::uint8_t column, std::size_t tab, std::uint64_t later,
+                             std::size_t size) {
+  column = static_cast<std::uint8_t>(((column + tab + 8) & 248) + 1);
+  std::size_t from = tab + 1;
+  while (later != 0) {
+    auto next = static_cast<std::size_t>(__builtin_ctzll(later));
+    column = static_cast<std::uint8_t>(((column + (next - from) + 8) & 248) + 1);
+    from = next + 1;
+    later &= later - 1;
   }
   return static_cast<std::uint8_t>(column + (size - from));
 }
 
+// The 8-bit column after a line of fewer than kReach bytes, with a bit for
+// each tab in it, from column on: a tab moves it to one past the next
+// multiple of eight. A line of no tab or of one, most lines, takes no
+// branch.
+std::uint8_t column_over_tabs(std::uint8_t column, std::uint64_t tabs, std::size_t size) {
+  auto first = static_cast<std::size_t>(__builtin_ctzll(tabs | std::uint64_t{1} << size));
+  std::uint64_t later = tabs & (tabs - 1);
+  if (later != 0) return column_from_tab(column, first, later, size);
+  auto glyphs = static_cast<std::uint8_t>(column + size);
+  auto after_tab = static_cast<std::uint8_t>(((column + first + 8) & 248) + 1 + (size - first - 1));
+  // Chosen by a mask: compilers make a branch of a choice, and whether a
+  // line has a tab is not to be guessed.
+  unsigned mask = 0u - unsigned{tabs != 0};
+  return static_cast<std::uint8_t>((after_tab & mask) | (glyphs & ~mask));
+}
+
 }  // namespace
 
-// place_plain_line for a line of at most kReach bytes with kReach bytes
+// place_plain_line for a line of fewer than kReach bytes with kReach bytes
 // readable from its start and kReach + 2 writable at to: the line end the
 // fit rule may ask for is always written and kept only where it is asked
 // for, and the copy and the tab scan take the same whole bytes, so that no
 // branch hangs on the line's length or on whether it wraps.
 std::uint8_t StreamScreen::place_near_line(char*& to, std::uint8_t column, const char* raw,
                                            std::size_t size) {
-  bool wraps = fit_needs_line_end(size, (column + 255) % 256, kStreamWidth);
+  // The fit rule, with no branch: the line is not empty, columns are used
+  // and it runs past the row.
+  unsigned used = (column + 255u) % 256u;
+  unsigned wraps = unsigned{size != 0} & unsigned{used != 0} &
+                   unsigned{size + used > static_cast<std::size_t>(kStreamWidth)};
   to[0] = '\r';
   to[1] = '\n';
-  to += wraps ? 2 : 0;
-  column = wraps ? 1 : column;
+  to += 2 * wraps;
+  column = static_cast<std::uint8_t>((column & (wraps - 1u)) | wraps);
   std::uint64_t tabs = 0;
   for (std::size_t at = 0; at != kReach; at += 16) {
     __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + at));
@@ -97,8 +118,7 @@ std::uint8_t StreamScreen::place_near_line(char*& to, std::uint8_t column, const
     tabs |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(Tab::block(bytes)))} << at;
   }
   to += size;
-  // The bits of the line's own bytes: none for an empty line.
-  tabs &= size == 0 ? 0 : ~std::uint64_t{0} >> (kReach - size);
+  tabs &= (std::uint64_t{1} << size) - 1;
   return column_over_tabs(column, tabs, size);
 }
 #endif
@@ -118,7 +138,7 @@ std::size_t StreamScreen::put_plain_lines(const LineRun& run, std::size_t line,
     Codes codes = LineRun::codes_of(entry);
     if (codes == Codes::kAny) break;
 #if defined(GLEM2_VECTOR_SCANS)
-    if (size <= kReach && bytes_end - at >= static_cast<std::ptrdiff_t>(kReach) &&
+    if (size < kReach && bytes_end - at >= static_cast<std::ptrdiff_t>(kReach) &&
         static_cast<std::size_t>(end - to) >= kReach + 2) {
       column = place_near_line(to, column, at, size);
       at += size + 2;
