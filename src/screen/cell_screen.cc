@@ -204,11 +204,14 @@ void CellScreen::print_at_row(int row, std::string_view text, bool plain) {
 // column put there (a tab's blanks up to its stop), and the cursor after
 // the last: so a stretch of them is told apart by their entries alone and
 // drawn from its last line back, each line only where no later one
-// reaches, and a tabbed line's cells are made only if it shows. Any other
-// line is printed in its turn.
+// reaches, and a tabbed line's cells are made only if it shows. A line of
+// them that runs past the row fills the whole of it first, so a stretch
+// that one ends shows nothing at all, and that line wraps as it goes. Any
+// other line is printed in its turn.
 void CellScreen::print_run_at_row(int row, const LineRun& run) {
   // Left uninitialised: only those of a stretch are set.
   std::uint8_t cells_of[LineRun::kMostLines];
+  const auto width = static_cast<std::size_t>(width_);
   const char* at = run.bytes;
   std::size_t line = 0;
   while (line != run.count) {
@@ -218,32 +221,54 @@ void CellScreen::print_run_at_row(int row, const LineRun& run) {
       for (; line != run.count && line - first < LineRun::kMostLines; ++line) {
         std::uint16_t entry = run.entry_at(line);
         std::size_t size = LineRun::size_of(entry);
-        std::size_t cells = cells_at_once(std::string_view(at, size), LineRun::codes_of(entry));
-        if (cells == 0) break;
+        Codes codes = LineRun::codes_of(entry);
+        if (codes == Codes::kAny) break;
+        std::size_t cells =
+            codes == Codes::kNone || size > width ? size : tabbed_cells(std::string_view(at, size));
+        if (cells > width) break;
         cells_of[line - first] = static_cast<std::uint8_t>(cells);
         widest = std::max(widest, cells);
         at += size + 2;
       }
     }
-    if (line != first) draw_stretch(row, run, first, line, at - 2, widest, cells_of);
-    if (line == run.count) return;
-    if (line - first == LineRun::kMostLines) continue;
+    if (line == run.count || LineRun::codes_of(run.entry_at(line)) == Codes::kAny ||
+        line - first == LineRun::kMostLines) {
+      if (line != first) draw_stretch(row, run, first, line, at - 2, widest, cells_of);
+      if (line == run.count) return;
+      if (line - first == LineRun::kMostLines) continue;
+    }
     std::uint16_t entry = run.entry_at(line);
     std::size_t size = LineRun::size_of(entry);
-    print_at_row(row, std::string_view(at, size), LineRun::codes_of(entry) == Codes::kNone);
+    std::string_view text(at, size);
+    Codes codes = LineRun::codes_of(entry);
+    if (codes != Codes::kAny && takes_cells_at(row)) {
+      place_long_line(row, text, codes);
+    } else {
+      print_at_row(row, text, codes == Codes::kNone);
+    }
     at += size + 2;
     ++line;
   }
 }
 
-// The cells a raw line takes where it ends within the row, from column 1;
-// 0 where it does not, or is empty, or holds a code other than the tab.
-std::size_t CellScreen::cells_at_once(std::string_view text, Codes codes) const {
-  const auto width = static_cast<std::size_t>(width_);
-  if (text.empty() || text.size() > width || codes == Codes::kAny) return 0;
-  if (codes == Codes::kNone) return text.size();
-  std::size_t cells = tabbed_cells(text);
-  return cells <= width ? cells : 0;
+// A line of glyphs, or of glyphs and tabs, that runs past the row, as
+// print_at_row places it: from the row's first column, wrapping; its tabs
+// are blanks up to stops that, the row's width being a multiple of eight,
+// lie where they would on one long row.
+void CellScreen::place_long_line(int row, std::string_view text, Codes codes) {
+  if (codes != Codes::kNone && width_ % kTabWidth != 0) {
+    print_at_row(row, text, false);
+    return;
+  }
+  row_ = row;
+  column_ = 1;
+  if (codes == Codes::kNone) {
+    place_wrapping(text);
+    return;
+  }
+  if (long_cells_.size() < text.size() * kTabWidth) long_cells_.resize(text.size() * kTabWidth);
+  std::size_t cells = expand_tabs(text, 1, long_cells_.data());
+  place_wrapping(std::string_view(reinterpret_cast<const char*>(long_cells_.data()), cells));
 }
 
 // The lines from first to end of the run, whose text ends at last_end,

@@ -56,7 +56,7 @@ class CellScreen final : public TextScreen {
   static std::size_t expand_tabs(std::string_view text, int column, std::uint8_t* cells);
   // How many cells glyphs and tabs take from column 1.
   static std::size_t tabbed_cells(std::string_view text);
-  std::size_t cells_at_once(std::string_view text, Codes codes) const;
+  void place_long_line(int row, std::string_view text, Codes codes);
   void draw_stretch(int row, const LineRun& run, std::size_t first, std::size_t end,
                     const char* last_end, std::size_t widest, const std::uint8_t* cells_of);
   void place_blanks(std::string_view blanks) override { place_wrapping(blanks); }
@@ -86,6 +86,8 @@ class CellScreen final : public TextScreen {
   bool start_scroll_ = false;
   // The cells of a tabbed text placed at the cursor, or of a run's line.
   std::vector<std::uint8_t> row_cells_;
+  // The cells of a long tabbed line, a row's worth after another.
+  std::vector<std::uint8_t> long_cells_;
 };
 
 }  // namespace glem2
