@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/byte_copy.h"
 #include "base/byte_scan.h"
 #include "base/run_error.h"
 
@@ -49,7 +50,7 @@ CellScreen::CellScreen(int width, int height, host::ByteSink& out)
     : TextScreen(width, height),
       out_(out),
       grid_(width, height),
-      row_cells_(static_cast<std::size_t>(width)) {}
+      row_cells_(static_cast<std::size_t>(width) + kTabWidth) {}
 
 void CellScreen::start_at(int row, int column) {
   column_ = std::clamp(column, 1, width_);
@@ -266,7 +267,9 @@ void CellScreen::place_long_line(int row, std::string_view text, Codes codes) {
     place_wrapping(text);
     return;
   }
-  if (long_cells_.size() < text.size() * kTabWidth) long_cells_.resize(text.size() * kTabWidth);
+  if (long_cells_.size() < (text.size() + 1) * kTabWidth) {
+    long_cells_.resize((text.size() + 1) * kTabWidth);
+  }
   std::size_t cells = expand_tabs(text, 1, long_cells_.data());
   place_wrapping(std::string_view(reinterpret_cast<const char*>(long_cells_.data()), cells));
 }
@@ -329,23 +332,25 @@ std::size_t CellScreen::tabbed_cells(std::string_view text) {
   }
 }
 
-// A tab is blanks up to its stop.
+// A tab is blanks up to its stop. The cells have room for a tab's worth
+// past those made: a tab's blanks go as one store of as many as a tab may
+// take, and the glyphs between tabs as the short copies of a line.
 std::size_t CellScreen::expand_tabs(std::string_view text, int column, std::uint8_t* cells) {
-  const char* at = text.data();
+  static constexpr char kTabOfBlanks[kTabWidth] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  const char* floor = text.data();
+  const char* at = floor;
   const char* end = at + text.size();
+  auto* to = reinterpret_cast<char*>(cells);
   std::size_t size = 0;
   for (;;) {
-    const char* tab =
-        static_cast<const char*>(std::memchr(at, '\t', static_cast<std::size_t>(end - at)));
-    if (tab == nullptr) tab = end;
+    const char* tab = find_first_within<Tab>(floor, at, end);
     auto run = static_cast<std::size_t>(tab - at);
-    std::memcpy(cells + size, at, run);
+    copy_bytes(to + size, at, run);
     size += run;
     if (tab == end) return size;
     int at_column = column + static_cast<int>(size);
-    auto blanks = static_cast<std::size_t>(kTabWidth - (at_column - 1) % kTabWidth);
-    std::memset(cells + size, ' ', blanks);
-    size += blanks;
+    std::memcpy(to + size, kTabOfBlanks, kTabWidth);
+    size += static_cast<std::size_t>(kTabWidth - (at_column - 1) % kTabWidth);
     at = tab + 1;
   }
 }

@@ -52,7 +52,8 @@ class CellScreen final : public TextScreen {
     return !echoing() && !start_scroll_ && row >= 1 && row <= height_;
   }
   // The cells of glyphs and tabs that end within the row, placed from
-  // column on; returns how many.
+  // column on, into cells with room for a tab's blanks past them; returns
+  // how many.
   static std::size_t expand_tabs(std::string_view text, int column, std::uint8_t* cells);
   // How many cells glyphs and tabs take from column 1.
   static std::size_t tabbed_cells(std::string_view text);
@@ -84,7 +85,8 @@ class CellScreen final : public TextScreen {
   int row_ = 1;
   int column_ = 1;
   bool start_scroll_ = false;
-  // The cells of a tabbed text placed at the cursor, or of a run's line.
+  // The cells of a tabbed text placed at the cursor, or of a run's line,
+  // and a tab's blanks more.
   std::vector<std::uint8_t> row_cells_;
   // The cells of a long tabbed line, a row's worth after another.
   std::vector<std::uint8_t> long_cells_;
