@@ -106,19 +106,25 @@ void LineEffects::show_now(std::string_view raw, bool plain) {
   apply(plain ? Kind::kPlainRawLine : Kind::kRawLine, raw);
 }
 
-// A run's effect, kept or handed over: the count, the entries, then the
-// bytes from the first line's start to the last one's end, CR LF between
-// them.
+// A run's effect, kept or handed over: the count, with kCellsFollow where
+// the lines' cells are known, the entries, the cells, then the bytes from
+// the first line's start to the last one's end, CR LF between them.
 std::size_t LineEffects::run_record_size(const LineRun& run, const char* end) {
-  return sizeof(std::uint16_t) * (1 + run.count) + static_cast<std::size_t>(end - run.bytes);
+  return sizeof(std::uint16_t) * (1 + run.count) + (run.cells != nullptr ? run.count : 0) +
+         static_cast<std::size_t>(end - run.bytes);
 }
 
 void LineEffects::write_run_record(char* to, const LineRun& run, const char* end) {
-  auto count = static_cast<std::uint16_t>(run.count);
+  auto count = static_cast<std::uint16_t>(run.count | (run.cells != nullptr ? kCellsFollow : 0));
   std::memcpy(to, &count, sizeof count);
-  std::memcpy(to + sizeof count, run.entries, run.count * sizeof count);
-  std::memcpy(to + sizeof count + run.count * sizeof count, run.bytes,
-              static_cast<std::size_t>(end - run.bytes));
+  to += sizeof count;
+  std::memcpy(to, run.entries, run.count * sizeof count);
+  to += run.count * sizeof count;
+  if (run.cells != nullptr) {
+    std::memcpy(to, run.cells, run.count);
+    to += run.count;
+  }
+  std::memcpy(to, run.bytes, static_cast<std::size_t>(end - run.bytes));
 }
 
 void LineEffects::show_run(const LineRun& run, const char* end, std::uint64_t blocks) {
@@ -151,6 +157,7 @@ void LineEffects::start_run(std::string_view raw, Codes codes, std::uint64_t blo
   run_blocks_ = blocks;
   run_entries_[0] = LineRun::entry(raw.size(), codes);
   run_count_ = 1;
+  run_has_cells_ = false;
 }
 
 bool LineEffects::shown_apart(const LineRun& lines, const char* end, std::uint64_t blocks) {
@@ -161,6 +168,7 @@ bool LineEffects::shown_apart(const LineRun& lines, const char* end, std::uint64
   }
   run_begin_ = lines.bytes;
   run_blocks_ = blocks;
+  run_has_cells_ = lines.cells != nullptr;
   return false;
 }
 
@@ -168,7 +176,8 @@ bool LineEffects::shown_apart(const LineRun& lines, const char* end, std::uint64
 // run keeps none itself; the others, and all once the run keeps one, are
 // kept by the run, to show after whatever is held.
 void LineEffects::seal_run() {
-  LineRun run{run_begin_, reinterpret_cast<const char*>(run_entries_), run_count_};
+  LineRun run{run_begin_, reinterpret_cast<const char*>(run_entries_), run_count_,
+              run_has_cells_ ? run_cells_ : nullptr};
   run_count_ = 0;
   const std::size_t size = run_record_size(run, run_end_);
   if (kept_ == 0 && goes_apart(Kind::kRawLines, size)) {
@@ -269,9 +278,15 @@ void LineEffects::apply_here(Kind kind, std::string_view raw) {
 void LineEffects::apply_run(std::string_view record) {
   std::uint16_t count;
   std::memcpy(&count, record.data(), sizeof count);
+  const bool cells = (count & kCellsFollow) != 0;
+  count = static_cast<std::uint16_t>(count & ~kCellsFollow);
   LineRun run;
   run.entries = record.data() + sizeof count;
   run.bytes = run.entries + count * sizeof count;
+  if (cells) {
+    run.cells = reinterpret_cast<const std::uint8_t*>(run.bytes);
+    run.bytes += count;
+  }
   run.count = count;
   glem2::show_raw_lines(screen_, run);
 }

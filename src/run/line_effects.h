@@ -71,6 +71,7 @@ class LineEffects : private AttentionGate {
         fits_a_record(raw.data() + raw.size(), 1)) {
       run_end_ = raw.data() + raw.size();
       run_entries_[run_count_++] = LineRun::entry(raw.size(), codes);
+      run_has_cells_ = false;
       return;
     }
     seal();
@@ -96,6 +97,11 @@ class LineEffects : private AttentionGate {
       if (shown_apart(lines, end, blocks)) return;
     }
     std::memcpy(run_entries_ + run_count_, lines.entries, lines.count * sizeof run_entries_[0]);
+    if (lines.cells == nullptr) {
+      run_has_cells_ = false;
+    } else if (run_has_cells_) {
+      std::memcpy(run_cells_ + run_count_, lines.cells, lines.count);
+    }
     run_count_ += lines.count;
     run_end_ = end;
   }
@@ -141,8 +147,8 @@ class LineEffects : private AttentionGate {
   // apart in one record: lines of many blocks that lie together make one
   // run.
   bool fits_a_record(const char* end, std::size_t more) const {
-    return sizeof(Header) + sizeof(std::uint16_t) * (1 + run_count_ + more) +
-               static_cast<std::size_t>(end - run_begin_) <=
+    return sizeof(Header) + (sizeof(std::uint16_t) + 1) * (run_count_ + more) +
+               sizeof(std::uint16_t) + static_cast<std::size_t>(end - run_begin_) <=
            host::RecordsBehind::kMostBytes;
   }
   struct Group {
@@ -176,6 +182,8 @@ class LineEffects : private AttentionGate {
   // Shows a run of lines that ends at end, of the group of blocks, now or
   // held to be printed apart from the run.
   void show_run(const LineRun& run, const char* end, std::uint64_t blocks);
+  // In a run record's count: the lines' cells follow their entries.
+  static constexpr std::uint16_t kCellsFollow = 0x8000;
   static std::size_t run_record_size(const LineRun& run, const char* end);
   static void write_run_record(char* to, const LineRun& run, const char* end);
   void before_requests() override { settle(); }
@@ -229,6 +237,9 @@ class LineEffects : private AttentionGate {
   std::uint64_t run_blocks_ = 0;
   std::size_t run_count_ = 0;
   std::uint16_t run_entries_[LineRun::kMostLines];
+  // Each line's cells, while every line of the run came with them.
+  std::uint8_t run_cells_[LineRun::kMostLines];
+  bool run_has_cells_ = false;
   // The raw lines shown apart from the run, and the first failure there,
   // for the run to raise when it settles.
   std::unique_ptr<host::RecordsBehind> apart_;

@@ -126,7 +126,7 @@ class StretchView {
   std::size_t out_end(std::size_t i) const { return lines_[i].out_end; }
   LineRun run(std::size_t from, std::size_t to) const {
     return LineRun{raw_ + raw_start(from), reinterpret_cast<const char*>(digest_.entries() + from),
-                   to - from};
+                   to - from, digest_.cells() + from};
   }
   const char* raw_end_of(std::size_t last) const { return raw_ + lines_[last].raw_end; }
   std::string_view out(std::size_t from, std::size_t to) const {
@@ -141,7 +141,9 @@ class StretchView {
 
 // A run of lines shown at once holds no more lines than a run's entries,
 // nor more bytes than its record takes.
-constexpr std::size_t kGroupBytes = 3584;
+// A record holds its header, the count, and two bytes of entry and one of
+// cells for each line besides the bytes.
+constexpr std::size_t kGroupBytes = host::RecordsBehind::kMostBytes - 16 - 3 * LineRun::kMostLines;
 
 // The lines from the first that go into the output's block with what is
 // left of it, as noted lines do, shown first, then written: the line

@@ -213,6 +213,8 @@ void CellScreen::print_run_at_row(int row, const LineRun& run) {
   // Left uninitialised: only those of a stretch are set.
   std::uint8_t cells_of[LineRun::kMostLines];
   const auto width = static_cast<std::size_t>(width_);
+  // A count of kManyCells runs past any row this screen has.
+  const bool known_cells = run.cells != nullptr && width < LineRun::kManyCells;
   const char* at = run.bytes;
   std::size_t line = 0;
   while (line != run.count) {
@@ -224,11 +226,15 @@ void CellScreen::print_run_at_row(int row, const LineRun& run) {
         std::size_t size = LineRun::size_of(entry);
         Codes codes = LineRun::codes_of(entry);
         if (codes == Codes::kAny) break;
-        std::size_t cells =
-            codes == Codes::kNone || size > width ? size : tabbed_cells(std::string_view(at, size));
+        std::size_t cells = codes == Codes::kNone || size > width ? size
+                            : known_cells                         ? run.cells[line]
+                                          : tabbed_cells(std::string_view(at, size));
         if (cells > width) break;
         cells_of[line - first] = static_cast<std::uint8_t>(cells);
         widest = std::max(widest, cells);
+        // The stretch is drawn from its last line back, over bytes written
+        // on another core: they are asked for now, in their order.
+        __builtin_prefetch(at);
         at += size + 2;
       }
     }

@@ -19,6 +19,14 @@ class CellScreen final : public TextScreen {
  public:
   CellScreen(int width, int height, host::ByteSink& out);
 
+  // How many cells glyphs and tabs take from column 1.
+  static std::size_t tabbed_cells(std::string_view text);
+  // The same for a line of a LineRun: at most LineRun::kManyCells.
+  static std::uint8_t line_cells(std::string_view text, Codes codes) {
+    std::size_t cells = codes == Codes::kTabs ? tabbed_cells(text) : text.size();
+    return static_cast<std::uint8_t>(cells < LineRun::kManyCells ? cells : LineRun::kManyCells);
+  }
+
   // Where the display's cursor stood when the run began.
   void start_at(int row, int column);
 
@@ -55,8 +63,6 @@ class CellScreen final : public TextScreen {
   // column on, into cells with room for a tab's blanks past them; returns
   // how many.
   static std::size_t expand_tabs(std::string_view text, int column, std::uint8_t* cells);
-  // How many cells glyphs and tabs take from column 1.
-  static std::size_t tabbed_cells(std::string_view text);
   void place_long_line(int row, std::string_view text, Codes codes);
   void draw_stretch(int row, const LineRun& run, std::size_t first, std::size_t end,
                     const char* last_end, std::size_t widest, const std::uint8_t* cells_of);

@@ -403,23 +403,27 @@ TEST(ShortLine, GivesWhatItsThreePrintsGive) {
 
 // A run of raw lines on a row gives the cells and the cursor of its lines
 // printed there one after the other: lines of glyphs that fit, among
-// empty, tabbed and long ones that wrap and scroll.
+// empty, tabbed and long ones that wrap and scroll; with their cells known
+// or not.
 TEST(LineRun, GivesWhatItsLinesPrintedInTurnGive) {
   std::mt19937 random(11);
   for (int round = 0; round < 400; ++round) {
     BuiltRun built = random_run(random);
-    StringSink run_out, lines_out;
-    CellScreen by_run(80, 25, run_out), by_lines(80, 25, lines_out);
+    StringSink run_out, bare_out, lines_out;
+    CellScreen by_run(80, 25, run_out), by_bare_run(80, 25, bare_out), by_lines(80, 25, lines_out);
     int row = 20 + static_cast<int>(random() % 6);
     std::string before(random() % 2 == 0 ? 0 : 100, '-');
-    for (CellScreen* screen : {&by_run, &by_lines}) {
+    for (CellScreen* screen : {&by_run, &by_bare_run, &by_lines}) {
       screen->start_at(std::min(row, 24), 1);
       screen->print(before, false);
     }
     by_run.print_run_at_row(row, built.run());
+    by_bare_run.print_run_at_row(row, built.run_without_cells());
     built.print_in_turn(by_lines, row);
     expect_same_screens(by_run, by_lines, round);
+    expect_same_screens(by_bare_run, by_lines, round);
     EXPECT_EQ(run_out.bytes(), lines_out.bytes()) << round;
+    EXPECT_EQ(bare_out.bytes(), lines_out.bytes()) << round;
   }
 }
 

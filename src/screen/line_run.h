@@ -26,9 +26,18 @@ struct LineRun {
   static std::size_t size_of(std::uint16_t entry) { return entry & kLengthBits; }
   static Codes codes_of(std::uint16_t entry) { return static_cast<Codes>(entry >> kCodesShift); }
 
+  // A line's cells from column 1, as the cell screen counts them, where
+  // more than this.
+  static constexpr std::uint8_t kManyCells = 255;
+
   const char* bytes = nullptr;
   const char* entries = nullptr;  // count entries of two bytes
   std::size_t count = 0;
+  // Where known, each line's cells from column 1 as the cell screen counts
+  // its glyphs and tabs, kManyCells for any more: counted where the line
+  // was read, so that whoever shows it need not look at a tabbed line's
+  // bytes to know how far it reaches.
+  const std::uint8_t* cells = nullptr;
 
   // The entry of the line.
   std::uint16_t entry_at(std::size_t line) const {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/byte_copy.h"
+#include "screen/cell_screen.h"
 #include "screen/stream_screen.h"
 #include "text/whole_lines.h"
 
@@ -39,6 +40,7 @@ void StretchDigest::digest(const char* begin, const char* stop, const char* end,
   begin_ = begin;
   lines_.clear();
   entries_.clear();
+  cells_.clear();
   out_size_ = 0;
   stream_size_ = 0;
   const char* at = begin;
@@ -69,6 +71,7 @@ void StretchDigest::digest(const char* begin, const char* stop, const char* end,
                         static_cast<std::uint32_t>(out_size_),
                         static_cast<std::uint32_t>(stream_size_), column, codes});
       entries_.push_back(LineRun::entry(line.raw.size(), codes));
+      cells_.push_back(CellScreen::line_cells(line.raw, codes));
       at = raw_end + 2;
     }
     if (at == window_start) break;

@@ -47,8 +47,9 @@ class StretchDigest {
   std::string_view stream() const { return {stream_.get(), stream_size_}; }
   // The raw line of a line digested, without its CR LF.
   std::string_view raw(std::size_t line) const;
-  // Each line's entry of a run of lines (LineRun).
+  // Each line's entry of a run of lines (LineRun), and its cells.
   const std::uint16_t* entries() const { return entries_.data(); }
+  const std::uint8_t* cells() const { return cells_.data(); }
 
   // The stream's bytes of the lines when the stream stands at column
   // before them: fixed takes those placed again, until a line ends at the
@@ -69,6 +70,7 @@ class StretchDigest {
   std::size_t taken_ = 0;
   std::vector<Line> lines_;
   std::vector<std::uint16_t> entries_;
+  std::vector<std::uint8_t> cells_;
   std::unique_ptr<char[]> out_;
   std::size_t out_capacity_ = 0;
   std::size_t out_size_ = 0;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/line_runs.h"
 #include "support/stream_model.h"
 
 namespace glem2 {
@@ -63,6 +64,7 @@ void expect_digest_follows_the_rules(const std::string& data, std::size_t stop, 
   std::size_t taken = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     EXPECT_EQ(digest.raw(i), lines[i]) << "line " << i;
+    EXPECT_EQ(int{digest.cells()[i]}, int{cells_of(lines[i])}) << "line " << i;
     taken += lines[i].size() + 2;
   }
   EXPECT_EQ(digest.taken(), taken);

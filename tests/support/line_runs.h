@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <string>
@@ -11,11 +12,21 @@
 
 namespace glem2 {
 
+// The cells a line of glyphs and tabs takes from column 1 on the cell
+// screen, a byte at a time: a tab goes on to the next multiple of eight.
+// At most LineRun::kManyCells.
+inline std::uint8_t cells_of(const std::string& text) {
+  std::size_t cells = 0;
+  for (char c : text) cells += c == '\t' ? 8 - cells % 8 : 1;
+  return static_cast<std::uint8_t>(std::min<std::size_t>(cells, LineRun::kManyCells));
+}
+
 // Raw lines laid out as the run keeps them: each followed by CR LF, with
-// its entry.
+// its entry and its cells.
 struct BuiltRun {
   std::string bytes;
   std::string entries;
+  std::basic_string<std::uint8_t> cells;
   std::vector<std::pair<std::string, Codes>> lines;
 
   void add(const std::string& text) {
@@ -27,9 +38,12 @@ struct BuiltRun {
     std::uint16_t entry = LineRun::entry(text.size(), codes);
     entries.append(reinterpret_cast<const char*>(&entry), sizeof entry);
     bytes += text + "\r\n";
+    cells.push_back(cells_of(text));
     lines.emplace_back(text, codes);
   }
-  LineRun run() const { return LineRun{bytes.data(), entries.data(), lines.size()}; }
+  LineRun run() const { return LineRun{bytes.data(), entries.data(), lines.size(), cells.data()}; }
+  // The run where the lines' cells are not known.
+  LineRun run_without_cells() const { return LineRun{bytes.data(), entries.data(), lines.size()}; }
   // What the run must give: its lines printed at the row one after the other.
   void print_in_turn(TextScreen& screen, int row) const {
     for (const auto& [text, codes] : lines) screen.print_at_row(row, text, codes == Codes::kNone);
