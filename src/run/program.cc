@@ -126,7 +126,7 @@ class StretchView {
   std::size_t out_end(std::size_t i) const { return lines_[i].out_end; }
   LineRun run(std::size_t from, std::size_t to) const {
     return LineRun{raw_ + raw_start(from), reinterpret_cast<const char*>(digest_.entries() + from),
-                   to - from, digest_.cells() + from};
+                   to - from, digest_.cells() == nullptr ? nullptr : digest_.cells() + from};
   }
   const char* raw_end_of(std::size_t last) const { return raw_ + lines_[last].raw_end; }
   std::string_view out(std::size_t from, std::size_t to) const {
@@ -243,7 +243,8 @@ std::size_t stretch_workers() {
 std::uint64_t convert_stretches(RunContext& run, LineEffects& effects, std::uint16_t spaces,
                                 std::size_t first_over, std::size_t workers) {
   const std::size_t over = run.state.warned != 0.0f ? static_cast<std::size_t>(-1) : first_over;
-  StretchLines* stretches = run.reader.read_stretches(kInputFile, spaces, over, workers);
+  StretchLines* stretches =
+      run.reader.read_stretches(kInputFile, spaces, over, workers, run.screen.takes_line_cells());
   if (stretches == nullptr) return 0;
   while (const StretchDigest* digest = stretches->next()) {
     if (!digest->lines().empty()) convert_stretch(run, effects, *digest);

@@ -37,6 +37,7 @@ class CellScreen final : public TextScreen {
   // A plain text that fits the row takes a short way.
   void print_at_row(int row, std::string_view text, bool plain) override;
   void print_run_at_row(int row, const LineRun& run) override;
+  bool takes_line_cells() const override { return true; }
   bool print_short_line(std::size_t count, std::string_view text, bool plain) override;
   void bell() override;
   void teletype(std::string_view bytes) override;

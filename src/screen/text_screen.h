@@ -60,6 +60,9 @@ class TextScreen {
   // move_to(row, 1), then print_plain(text) when plain, else print(text,
   // false).
   virtual void print_at_row(int row, std::string_view text, bool plain) = 0;
+  // Whether runs of lines print best with each line's cells counted where
+  // it is read (LineRun::cells).
+  virtual bool takes_line_cells() const { return false; }
   // print_at_row of each line of the run, in turn.
   virtual void print_run_at_row(int row, const LineRun& run) {
     run.each([&](std::string_view text, Codes codes) {

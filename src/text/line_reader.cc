@@ -74,11 +74,11 @@ bool LineReader::may_read_stretches(int number) {
 }
 
 StretchLines* LineReader::read_stretches(int number, std::size_t spaces, std::size_t over,
-                                         std::size_t workers) {
+                                         std::size_t workers, bool counted) {
   OpenFile& file = steps_.table().get(number);
   std::uint64_t stands = file.read_through - (file.fill - file.index);
-  file.stretches =
-      host::made_or_none<StretchLines>(steps_.fs(), file.handle, stands, spaces, over, workers);
+  file.stretches = host::made_or_none<StretchLines>(steps_.fs(), file.handle, stands, spaces, over,
+                                                    workers, false, counted);
   if (file.stretches) file.positioned = true;
   return file.stretches.get();
 }

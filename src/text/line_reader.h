@@ -57,11 +57,11 @@ class LineReader {
   bool may_read_stretches(int number);
   // The lines from where the reading stands, a stretch at a time, with
   // spaces of margin and none at or over the length over, on workers
-  // threads; the reading goes on after them at end_stretches. From now on
-  // the file is read at its places. None where no memory or thread is to
-  // be had for them.
+  // threads, and with counted their cells too; the reading goes on after
+  // them at end_stretches. From now on the file is read at its places.
+  // None where no memory or thread is to be had for them.
   StretchLines* read_stretches(int number, std::size_t spaces, std::size_t over,
-                               std::size_t workers);
+                               std::size_t workers, bool counted = false);
   // The reading goes on from the first line the stretches did not give.
   void end_stretches(int number);
   // The reading goes on from the handle's position again, set to where it

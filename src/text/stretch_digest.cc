@@ -36,7 +36,7 @@ void StretchDigest::make_room(std::size_t spaces, bool placed) {
 }
 
 void StretchDigest::digest(const char* begin, const char* stop, const char* end, std::size_t spaces,
-                           std::size_t over, bool placed) {
+                           std::size_t over, bool placed, bool counted) {
   begin_ = begin;
   lines_.clear();
   entries_.clear();
@@ -71,7 +71,7 @@ void StretchDigest::digest(const char* begin, const char* stop, const char* end,
                         static_cast<std::uint32_t>(out_size_),
                         static_cast<std::uint32_t>(stream_size_), column, codes});
       entries_.push_back(LineRun::entry(line.raw.size(), codes));
-      cells_.push_back(CellScreen::line_cells(line.raw, codes));
+      if (counted) cells_.push_back(CellScreen::line_cells(line.raw, codes));
       at = raw_end + 2;
     }
     if (at == window_start) break;

@@ -36,8 +36,9 @@ class StretchDigest {
   // spaces spaces of margin, and none of them over when its clean text is
   // over bytes or more. Without placed, the stream's bytes are left out:
   // stream() is empty, and the lines' stream ends and columns mean nothing.
+  // Without counted, so are the lines' cells: cells() is empty.
   void digest(const char* begin, const char* stop, const char* end, std::size_t spaces,
-              std::size_t over, bool placed = true);
+              std::size_t over, bool placed = true, bool counted = true);
 
   // The input bytes the lines take, CR LF and all: the next line, if any,
   // starts there.
@@ -47,9 +48,10 @@ class StretchDigest {
   std::string_view stream() const { return {stream_.get(), stream_size_}; }
   // The raw line of a line digested, without its CR LF.
   std::string_view raw(std::size_t line) const;
-  // Each line's entry of a run of lines (LineRun), and its cells.
+  // Each line's entry of a run of lines (LineRun), and its cells (none
+  // where not counted).
   const std::uint16_t* entries() const { return entries_.data(); }
-  const std::uint8_t* cells() const { return cells_.data(); }
+  const std::uint8_t* cells() const { return cells_.empty() ? nullptr : cells_.data(); }
 
   // The stream's bytes of the lines when the stream stands at column
   // before them: fixed takes those placed again, until a line ends at the

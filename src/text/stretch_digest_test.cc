@@ -83,6 +83,12 @@ void expect_digest_follows_the_rules(const std::string& data, std::size_t stop, 
   EXPECT_EQ(unplaced.taken(), digest.taken());
   EXPECT_EQ(unplaced.out(), digest.out());
   EXPECT_TRUE(unplaced.stream().empty());
+  // Without the cells, the same again.
+  StretchDigest uncounted;
+  uncounted.digest(data.data(), data.data() + stop, data.data() + data.size(), spaces, over, true,
+                   false);
+  EXPECT_EQ(uncounted.out(), digest.out());
+  EXPECT_EQ(uncounted.cells(), nullptr);
 }
 
 TEST(StretchDigest, TakesLinesUntilOneThatTheRulesTakeOneByOne) {

@@ -15,11 +15,12 @@ constexpr std::size_t kBeyond = 4096;
 }  // namespace
 
 StretchLines::StretchLines(host::FileSystem& fs, int handle, std::uint64_t from, std::size_t spaces,
-                           std::size_t over, std::size_t workers, bool placed)
+                           std::size_t over, std::size_t workers, bool placed, bool counted)
     : from_(from),
       spaces_(spaces),
       over_(over),
       placed_(placed),
+      counted_(counted),
       slots_(2 * std::max<std::size_t>(workers, 1)),
       resume_(from) {
   host::StretchCrew::Shape shape{from, kStretch, 1, kBeyond, slots_.size()};
@@ -51,7 +52,7 @@ void StretchLines::digest(Slot& slot, const char* bytes, std::size_t count, std:
   }
   const char* stop = bytes + std::min(count, (first_stretch ? 0 : 1) + kStretch);
   if (first > stop) first = stop;
-  slot.digest.digest(first, stop, bytes + count, spaces_, over_, placed_);
+  slot.digest.digest(first, stop, bytes + count, spaces_, over_, placed_, counted_);
   slot.first = at + static_cast<std::uint64_t>(first - bytes);
   slot.whole = first + slot.digest.taken() >= stop;
 } catch (const std::bad_alloc&) {

@@ -22,9 +22,9 @@ class StretchLines {
 
   // The lines from offset from on, written with spaces of margin, none
   // whose clean text is over bytes or more; with placed, with their
-  // stream's bytes too (StretchDigest).
+  // stream's bytes too, with counted, with their cells (StretchDigest).
   StretchLines(host::FileSystem& fs, int handle, std::uint64_t from, std::size_t spaces,
-               std::size_t over, std::size_t workers, bool placed = false);
+               std::size_t over, std::size_t workers, bool placed = false, bool counted = false);
   ~StretchLines();
   StretchLines(const StretchLines&) = delete;
   StretchLines& operator=(const StretchLines&) = delete;
@@ -52,6 +52,7 @@ class StretchLines {
   std::size_t spaces_;
   std::size_t over_;
   bool placed_;
+  bool counted_;
   std::vector<Slot> slots_;
   std::unique_ptr<host::StretchCrew> crew_;
   std::uint64_t resume_;
