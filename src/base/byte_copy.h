@@ -65,6 +65,28 @@ struct ThirtyTwoBytes {
   copy_bytes(to, kSpaces, count);
 }
 
+struct SixtyFourBytes {
+  char bytes[64];
+};
+
+// put_margin_line for at most 32 spaces and a text shorter than 64 bytes,
+// with 64 bytes readable from the text's start and 96 bytes of room at to:
+// the spaces and the text go as whole blocks that may run past the line,
+// so that no branch hangs on their lengths.
+[[gnu::always_inline]] inline std::size_t put_margin_line_wide(char* to, std::size_t count,
+                                                               const char* text, std::size_t size) {
+  static constexpr char kSpaces[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  std::memcpy(to, kSpaces, sizeof kSpaces);
+  SixtyFourBytes block;
+  std::memcpy(&block, text, sizeof block);
+  std::memcpy(to + count, &block, sizeof block);
+  to[count + size] = '\r';
+  to[count + size + 1] = '\n';
+  return count + size + 2;
+}
+
 // count spaces, the text and CR LF, as a margin line is written; returns the
 // bytes put.
 [[gnu::always_inline]] inline std::size_t put_margin_line(char* to, std::size_t count,

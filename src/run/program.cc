@@ -118,24 +118,29 @@ void convert_whole_lines(RunContext& run, LineEffects& effects, std::size_t firs
 class StretchView {
  public:
   explicit StretchView(const StretchDigest& digest)
-      : digest_(digest), lines_(digest.lines()), raw_(digest.raw(0).data()) {}
-  std::size_t size() const { return lines_.size(); }
-  std::size_t raw_start(std::size_t i) const { return i == 0 ? 0 : lines_[i - 1].raw_end + 2; }
-  std::size_t raw_end(std::size_t i) const { return lines_[i].raw_end; }
-  std::size_t out_start(std::size_t i) const { return i == 0 ? 0 : lines_[i - 1].out_end; }
-  std::size_t out_end(std::size_t i) const { return lines_[i].out_end; }
+      : digest_(digest),
+        raw_ends_(digest.raw_ends()),
+        out_ends_(digest.out_ends()),
+        raw_(digest.raw(0).data()) {}
+  std::size_t size() const { return digest_.count(); }
+  std::size_t raw_start(std::size_t i) const { return i == 0 ? 0 : raw_ends_[i - 1] + 2; }
+  std::size_t out_start(std::size_t i) const { return i == 0 ? 0 : out_ends_[i - 1]; }
+  std::size_t out_end(std::size_t i) const { return out_ends_[i]; }
+  // The raw line's length, from its entry.
+  std::size_t raw_size(std::size_t i) const { return LineRun::size_of(digest_.entries()[i]); }
   LineRun run(std::size_t from, std::size_t to) const {
     return LineRun{raw_ + raw_start(from), reinterpret_cast<const char*>(digest_.entries() + from),
                    to - from, digest_.cells() == nullptr ? nullptr : digest_.cells() + from};
   }
-  const char* raw_end_of(std::size_t last) const { return raw_ + lines_[last].raw_end; }
+  const char* raw_end_of(std::size_t last) const { return raw_ + raw_ends_[last]; }
   std::string_view out(std::size_t from, std::size_t to) const {
     return digest_.out().substr(out_start(from), out_start(to) - out_start(from));
   }
 
  private:
   const StretchDigest& digest_;
-  const std::vector<StretchDigest::Line>& lines_;
+  const std::uint32_t* raw_ends_;
+  const std::uint32_t* out_ends_;
   const char* raw_;
 };
 
@@ -153,13 +158,15 @@ std::size_t convert_stretch_group(LineEffects& effects, LineWriter::MarginLines&
                                   const StretchView& lines, std::size_t first) {
   const std::size_t room = out.room();
   const std::size_t first_out = lines.out_start(first);
-  const std::size_t first_raw = lines.raw_start(first);
   // The lines come from another core's cache: they are looked at one
-  // after the other, as they lie, which the processor fetches ahead.
+  // after the other, as they lie, which the processor fetches ahead, by
+  // their written ends and their entries alone.
   std::size_t end = first;
+  std::size_t raw = 0;  // from the first line's start to the next one's
   const std::size_t most = std::min(lines.size(), first + LineRun::kMostLines);
   while (end < most && lines.out_end(end) - first_out <= room &&
-         lines.raw_end(end) - first_raw <= kGroupBytes) {
+         raw + lines.raw_size(end) <= kGroupBytes) {
+    raw += lines.raw_size(end) + 2;
     ++end;
   }
   const bool across = end == first;
@@ -198,13 +205,14 @@ std::size_t convert_stretch_chunk(LineEffects& effects, LineWriter::MarginLines&
     const std::uint64_t ahead = handed_before(lines.out_start(end) - base);
     const std::size_t block_end = room + ahead * block;
     const std::size_t from = end;
-    const std::size_t first_raw = lines.raw_start(from);
     const std::size_t most = std::min(lines.size(), from + LineRun::kMostLines);
     // The lines that start in the block, the one across its end among them.
+    std::size_t raw = 0;  // from the first line's start to the next one's
     do {
+      raw += lines.raw_size(end) + 2;
       ++end;
     } while (end < most && lines.out_start(end) - base <= block_end &&
-             lines.raw_end(end) - first_raw <= kGroupBytes);
+             raw + lines.raw_size(end) <= kGroupBytes);
     effects.show_whole_lines_at(lines.run(from, end), lines.raw_end_of(end - 1), handed + ahead);
   }
   out.put_through(lines.out(first, end));
@@ -247,7 +255,7 @@ std::uint64_t convert_stretches(RunContext& run, LineEffects& effects, std::uint
       run.reader.read_stretches(kInputFile, spaces, over, workers, run.screen.takes_line_cells());
   if (stretches == nullptr) return 0;
   while (const StretchDigest* digest = stretches->next()) {
-    if (!digest->lines().empty()) convert_stretch(run, effects, *digest);
+    if (digest->count() != 0) convert_stretch(run, effects, *digest);
     // The stretch's bytes go back to be read into again: what it shows is
     // copied first.
     effects.seal();

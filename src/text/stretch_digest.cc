@@ -13,6 +13,8 @@ namespace {
 
 // A window holds no more lines than this, each at least its CR LF.
 constexpr std::size_t kMostLinesAWindow = WholeLines::kMostBytes / 2;
+// What put_margin_line_wide may store past a line: 96 bytes at most.
+constexpr std::size_t kWideRoom = 96;
 
 }  // namespace
 
@@ -31,15 +33,20 @@ void StretchDigest::grow(std::unique_ptr<char[]>& bytes, std::size_t& capacity, 
 // raw line with perhaps a line end before it in the stream: a window's
 // lines take no more than its bytes and that for each line.
 void StretchDigest::make_room(std::size_t spaces, bool placed) {
-  grow(out_, out_capacity_, out_size_, WholeLines::kMostBytes + kMostLinesAWindow * spaces);
+  // And room for the stores of a line put wide.
+  grow(out_, out_capacity_, out_size_,
+       WholeLines::kMostBytes + kMostLinesAWindow * spaces + kWideRoom);
   if (placed) grow(stream_, stream_capacity_, stream_size_, 2 * WholeLines::kMostBytes);
 }
 
 void StretchDigest::digest(const char* begin, const char* stop, const char* end, std::size_t spaces,
                            std::size_t over, bool placed, bool counted) {
   begin_ = begin;
-  lines_.clear();
   entries_.clear();
+  raw_ends_.clear();
+  out_ends_.clear();
+  stream_ends_.clear();
+  columns_.clear();
   cells_.clear();
   out_size_ = 0;
   stream_size_ = 0;
@@ -59,17 +66,23 @@ void StretchDigest::digest(const char* begin, const char* stop, const char* end,
         refused = true;
         break;
       }
-      out_size_ +=
-          put_margin_line(out_.get() + out_size_, spaces, line.clean.data(), line.clean.size());
+      const char* text = line.clean.data();
+      const std::size_t size = line.clean.size();
+      if (spaces <= 32 && size < 64 && end - text >= 64) {
+        out_size_ += put_margin_line_wide(out_.get() + out_size_, spaces, text, size);
+      } else {
+        out_size_ += put_margin_line(out_.get() + out_size_, spaces, text, size);
+      }
       if (placed) {
         char* to = stream_.get() + stream_size_;
         column = StreamScreen::place_plain_line(to, column, line.raw, codes);
         stream_size_ = static_cast<std::size_t>(to - stream_.get());
+        stream_ends_.push_back(static_cast<std::uint32_t>(stream_size_));
+        columns_.push_back(column);
       }
       const char* raw_end = line.raw.data() + line.raw.size();
-      lines_.push_back({static_cast<std::uint32_t>(raw_end - begin),
-                        static_cast<std::uint32_t>(out_size_),
-                        static_cast<std::uint32_t>(stream_size_), column, codes});
+      raw_ends_.push_back(static_cast<std::uint32_t>(raw_end - begin));
+      out_ends_.push_back(static_cast<std::uint32_t>(out_size_));
       entries_.push_back(LineRun::entry(line.raw.size(), codes));
       if (counted) cells_.push_back(CellScreen::line_cells(line.raw, codes));
       at = raw_end + 2;
@@ -80,25 +93,25 @@ void StretchDigest::digest(const char* begin, const char* stop, const char* end,
 }
 
 std::string_view StretchDigest::raw(std::size_t line) const {
-  std::size_t from = line == 0 ? 0 : lines_[line - 1].raw_end + 2u;
-  return {begin_ + from, lines_[line].raw_end - from};
+  std::size_t from = line == 0 ? 0 : raw_ends_[line - 1] + 2u;
+  return {begin_ + from, raw_ends_[line] - from};
 }
 
 StretchDigest::Shown StretchDigest::shown_from(std::uint8_t column, std::string& fixed) const {
   fixed.clear();
   std::size_t line = 0;
-  for (; line < lines_.size(); ++line) {
-    std::uint8_t supposed = line == 0 ? 1 : lines_[line - 1].column;
+  for (; line < count(); ++line) {
+    std::uint8_t supposed = line == 0 ? 1 : columns_[line - 1];
     if (column == supposed) break;
     std::string_view text = raw(line);
     std::size_t at = fixed.size();
     fixed.resize(at + text.size() + 2);
     char* to = fixed.data() + at;
-    column = StreamScreen::place_plain_line(to, column, text, lines_[line].codes);
+    column = StreamScreen::place_plain_line(to, column, text, LineRun::codes_of(entries_[line]));
     fixed.resize(static_cast<std::size_t>(to - fixed.data()));
   }
-  if (line == lines_.size()) return {stream_size_, column};
-  return {line == 0 ? 0 : lines_[line - 1].stream_end, lines_.back().column};
+  if (line == count()) return {stream_size_, column};
+  return {line == 0 ? 0 : stream_ends_[line - 1], columns_.back()};
 }
 
 }  // namespace glem2

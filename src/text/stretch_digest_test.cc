@@ -60,7 +60,7 @@ void expect_digest_follows_the_rules(const std::string& data, std::size_t stop, 
   StretchDigest digest;
   digest.digest(data.data(), data.data() + stop, data.data() + data.size(), spaces, over);
   std::vector<std::string> lines = lines_for_a_stretch(data, stop, over);
-  ASSERT_EQ(digest.lines().size(), lines.size());
+  ASSERT_EQ(digest.count(), lines.size());
   std::size_t taken = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     EXPECT_EQ(digest.raw(i), lines[i]) << "line " << i;

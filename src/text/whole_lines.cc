@@ -141,6 +141,13 @@ void WholeLines::mark_rest() {
 }
 
 std::size_t WholeLines::first_marked(const std::uint64_t* words, std::size_t from) {
+  // The 64 marks from from on, from the two words they lie across: the
+  // next mark is most often among them, and is found with no loop.
+  const unsigned shift = from % 64;
+  const std::uint64_t ahead = words[from / 64] >> shift | (words[from / 64 + 1] << 1)
+                                                              << (63 - shift);
+  if (ahead != 0) return from + static_cast<std::size_t>(__builtin_ctzll(ahead));
+  from += 64;
   std::size_t word = from / 64;
   std::uint64_t bits = words[word] & (~std::uint64_t{0} << (from % 64));
   while (bits == 0) bits = words[++word];

@@ -111,8 +111,9 @@ class WholeLines {
 
  private:
   // One word more than the bytes take, for the mark just past the last
-  // byte, which every search stops at.
-  static constexpr std::size_t kWords = kMostBytes / 64 + 1;
+  // byte, which every search stops at, and one after it, which a search
+  // may read across.
+  static constexpr std::size_t kWords = kMostBytes / 64 + 2;
 
   void mark(std::size_t at, std::uint64_t control, std::uint64_t glyph);
   static bool across(const char* from, const char* block_end, const char* end, Line& line);
