@@ -118,6 +118,14 @@ bool BackgroundFiles::write_later(int handle, const char* bytes, std::size_t siz
   return true;
 }
 
+std::size_t BackgroundFiles::write_blocks_later(int handle, const char* bytes, std::size_t size,
+                                                std::size_t count) {
+  WriteBehind* behind = write_behind(handle, size);
+  if (behind == nullptr) return 0;
+  behind->hand_over_blocks(bytes, count);
+  return count;
+}
+
 LateWrites BackgroundFiles::late_writes(int handle, bool wait) {
   auto found = behind_.find(handle);
   if (found == behind_.end()) return {};

@@ -64,6 +64,8 @@ class BackgroundFiles : public FileSystem, public LateWriter {
   }
 
   bool write_later(int handle, const char* bytes, std::size_t size) override;
+  std::size_t write_blocks_later(int handle, const char* bytes, std::size_t size,
+                                 std::size_t count) override;
   LateWrites late_writes(int handle, bool wait) override;
 
  private:

@@ -1,5 +1,6 @@
 #include "host/write_behind.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/thread_signals.h"
@@ -59,6 +60,19 @@ void WriteBehind::hand_over(const char* bytes, std::size_t size) {
   if (!ring_.wait_for_room()) return;
   std::memcpy(ring_.room(), bytes, size);
   ring_.put_held({size, Cause::kNone});
+}
+
+void WriteBehind::hand_over_blocks(const char* bytes, std::size_t count) {
+  const std::size_t size = ring_.block_size();
+  while (count != 0) {
+    if (failed_.load(std::memory_order_relaxed)) return;  // they would not be written
+    if (!ring_.wait_for_room()) return;
+    std::size_t blocks = std::min(count, ring_.contiguous_room());
+    std::memcpy(ring_.room(), bytes, blocks * size);
+    ring_.put_bytes(blocks * size);
+    bytes += blocks * size;
+    count -= blocks;
+  }
 }
 
 WriteBehind::Status WriteBehind::status() const {

@@ -35,6 +35,9 @@ class WriteBehind {
 
   // size is at most the block size.
   void hand_over(const char* bytes, std::size_t size);
+  // count full blocks that lie one after the other, as many hand_over
+  // calls would: into as many free slots at a time as lie together.
+  void hand_over_blocks(const char* bytes, std::size_t count);
   Status status() const;
   // Waits until every block handed over is written or dropped.
   Status settle();

@@ -89,6 +89,43 @@ TEST(WriteBehind, TheFirstFailingBlockStopsTheWriting) {
   }
 }
 
+// Full blocks handed over many at a time, in runs that wrap around the
+// ring and outgrow it, are written and fail as when handed over one by
+// one.
+TEST(WriteBehind, BlocksHandedOverManyAtATimeGoAsOneByOne) {
+  const std::size_t kNone = static_cast<std::size_t>(-1);
+  for (std::size_t fail_at : {kNone, std::size_t{0}, std::size_t{5}, std::size_t{130},
+                              std::size_t{299}, std::size_t{700}}) {
+    Recorder recorder;
+    recorder.fail_at = fail_at;
+    recorder.result = WriteBehind::Result{0, Cause::kMediumFull, 28};
+    WriteBehind behind(512, recorder.writer());
+    std::string bytes;
+    for (std::size_t n = 0; n < 1000; ++n) bytes += block_text(n, 512);
+    std::size_t n = 0;
+    for (std::size_t run : {1u, 37u, 128u, 200u, 3u, 600u, 31u}) {
+      behind.hand_over_blocks(bytes.data() + n * 512, run);
+      n += run;
+    }
+    ASSERT_EQ(n, 1000u);
+    WriteBehind::Status status = behind.settle();
+    std::lock_guard<std::mutex> lock(recorder.mutex);
+    if (fail_at == kNone) {
+      EXPECT_FALSE(status.failed);
+      EXPECT_EQ(status.written, 1000u);
+      ASSERT_EQ(recorder.blocks.size(), 1000u);
+    } else {
+      ASSERT_TRUE(status.failed);
+      EXPECT_EQ(status.failed_block, fail_at);
+      EXPECT_EQ(status.written, fail_at);
+      ASSERT_EQ(recorder.blocks.size(), fail_at + 1);
+    }
+    for (std::size_t block = 0; block < recorder.blocks.size(); ++block) {
+      ASSERT_EQ(recorder.blocks[block], block_text(block, 512)) << block;
+    }
+  }
+}
+
 TEST(WriteBehind, AnEndWithoutASettleStillWritesEverything) {
   Recorder recorder;
   {

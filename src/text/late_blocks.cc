@@ -15,6 +15,13 @@ bool LateBlocks::hand_over(const OpenFile& file, const char* bytes, std::size_t 
   return true;
 }
 
+std::size_t LateBlocks::hand_over_blocks(const OpenFile& file, const char* bytes, std::size_t size,
+                                         std::size_t count) {
+  std::size_t handed = writer_->write_blocks_later(file.handle, bytes, size, count);
+  handed_ += handed;
+  return handed;
+}
+
 std::optional<host::LateWrites> LateBlocks::look(bool wait) {
   if (number_ == 0 || written_ == handed_) return std::nullopt;
   host::LateWrites late = writer_->late_writes(handle_, wait);

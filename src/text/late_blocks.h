@@ -32,8 +32,18 @@ class LateBlocks {
   }
   // False when the host writes the file's blocks at once from now on.
   bool hand_over(const OpenFile& file, const char* bytes, std::size_t size);
-  // A look now and then lets the run follow without a look at every block.
+  // count blocks of size bytes that lie one after the other, as count
+  // hand_over calls would: how many went, fewer when the host writes the
+  // file's blocks at once from there on.
+  std::size_t hand_over_blocks(const OpenFile& file, const char* bytes, std::size_t size,
+                               std::size_t count);
+  // A look now and then lets the run follow without a look at every block:
+  // once the count handed over comes to a multiple of kLookEvery, or, for
+  // blocks handed over at once since the count was before, passes one.
   bool look_due() const { return handed_ % kLookEvery == 0; }
+  bool look_due_since(std::uint64_t before) const {
+    return handed_ / kLookEvery != before / kLookEvery;
+  }
   // How far the blocks have come; with wait, once every one is written or
   // has failed. A failed block comes back, and the file is forgotten.
   std::optional<host::LateWrites> look(bool wait);

@@ -153,6 +153,22 @@ bool LineWriter::hand_over_late(int number, OpenFile& file, const char* bytes, s
   return true;
 }
 
+std::size_t LineWriter::hand_over_blocks_late(int number, OpenFile& file, const char* bytes,
+                                              std::size_t count) {
+  if (file.empty_at_first_write) return 0;
+  auto ordinary = [&] { return is_ordinary_disk(file); };
+  if (!late_.takes(number, file, ordinary)) return 0;
+  const std::uint64_t before = late_.handed();
+  std::size_t handed = late_.hand_over_blocks(file, bytes, file.buffer.size(), count);
+  if (handed != count) {
+    check_late(true);
+    file.late = OpenFile::Late::kNo;
+  } else if (late_.look_due_since(before)) {
+    check_late(false);
+  }
+  return handed;
+}
+
 // A failed block brings the run back to where it was handed over, as if its
 // write had failed there: the block buffer is emptied, and the same error
 // rises.
@@ -189,11 +205,17 @@ void LineWriter::put(int number, OpenFile& file, std::string_view bytes) {
     while (left != 0) {
       if (file.fill == file.buffer.size()) block_write(number, file);
       // A whole block with bytes after it goes from where it lies: it
-      // would go as it is once the byte after it came.
+      // would go as it is once the byte after it came. Those written
+      // behind go many at a time.
       while (file.fill == 0 && left > file.buffer.size()) {
-        block_write(number, file, from);
-        from += file.buffer.size();
-        left -= file.buffer.size();
+        const std::size_t size = file.buffer.size();
+        std::size_t went = hand_over_blocks_late(number, file, from, (left - 1) / size);
+        if (went == 0) {
+          block_write(number, file, from);
+          went = 1;
+        }
+        from += went * size;
+        left -= went * size;
       }
       std::size_t take = std::min(file.buffer.size() - file.fill, left);
       std::memcpy(file.buffer.data() + file.fill, from, take);

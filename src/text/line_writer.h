@@ -161,6 +161,12 @@ class LineWriter {
   void block_write(int number, OpenFile& file, const char* bytes);
   void check_sent(int number, OpenFile& file, std::size_t held, host::Transfer sent);
   bool hand_over_late(int number, OpenFile& file, const char* bytes, std::size_t held);
+  // Whole blocks that lie one after the other from bytes on, each with
+  // bytes after it, handed over at once where the file is written behind
+  // and its first block has been written: how many went, as block_write of
+  // each in turn would have handed them over.
+  std::size_t hand_over_blocks_late(int number, OpenFile& file, const char* bytes,
+                                    std::size_t count);
   void check_late(bool wait);
   void write_line_end(int number, OpenFile& file);
   void send_to_device(int number, OpenFile& file, std::string_view bytes);
