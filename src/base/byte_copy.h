@@ -53,15 +53,17 @@ struct ThirtyTwoBytes {
   }
 }
 
+// The spaces a margin of up to 32 takes from.
+inline constexpr char kSpaces[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                     ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
+                                     ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+
 // Spaces, as many as a margin has.
 [[gnu::always_inline]] inline void fill_spaces(char* to, std::size_t count) {
-  if (count > 32) {
+  if (count > sizeof kSpaces) {
     std::memset(to, ' ', count);
     return;
   }
-  static constexpr char kSpaces[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   copy_bytes(to, kSpaces, count);
 }
 
@@ -75,9 +77,6 @@ struct SixtyFourBytes {
 // so that no branch hangs on their lengths.
 [[gnu::always_inline]] inline std::size_t put_margin_line_wide(char* to, std::size_t count,
                                                                const char* text, std::size_t size) {
-  static constexpr char kSpaces[32] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ',
-                                       ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   std::memcpy(to, kSpaces, sizeof kSpaces);
   SixtyFourBytes block;
   std::memcpy(&block, text, sizeof block);

@@ -145,9 +145,8 @@ class StretchView {
 };
 
 // A run of lines shown at once holds no more lines than a run's entries,
-// nor more bytes than its record takes.
-// A record holds its header, the count, and two bytes of entry and one of
-// cells for each line besides the bytes.
+// nor more bytes than its record takes besides its header, its count, and
+// two bytes of entry and one of cells for each line.
 constexpr std::size_t kGroupBytes = host::RecordsBehind::kMostBytes - 16 - 3 * LineRun::kMostLines;
 
 // The lines from the first that go into the output's block with what is

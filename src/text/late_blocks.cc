@@ -9,15 +9,11 @@ void LateBlocks::decide(int number, OpenFile& file, bool late) {
   handle_ = file.handle;
 }
 
-bool LateBlocks::hand_over(const OpenFile& file, const char* bytes, std::size_t size) {
-  if (!writer_->write_later(file.handle, bytes, size)) return false;
-  ++handed_;
-  return true;
-}
-
-std::size_t LateBlocks::hand_over_blocks(const OpenFile& file, const char* bytes, std::size_t size,
-                                         std::size_t count) {
-  std::size_t handed = writer_->write_blocks_later(file.handle, bytes, size, count);
+std::size_t LateBlocks::hand_over(const OpenFile& file, const char* bytes, std::size_t size,
+                                  std::size_t count) {
+  // A lone block may be the file's last, shorter than the rest.
+  std::size_t handed = count == 1 ? std::size_t{writer_->write_later(file.handle, bytes, size)}
+                                  : writer_->write_blocks_later(file.handle, bytes, size, count);
   handed_ += handed;
   return handed;
 }

@@ -30,17 +30,14 @@ class LateBlocks {
     if (file.late == OpenFile::Late::kUnasked) decide(number, file, number_ == 0 && ordinary());
     return file.late == OpenFile::Late::kYes;
   }
-  // False when the host writes the file's blocks at once from now on.
-  bool hand_over(const OpenFile& file, const char* bytes, std::size_t size);
-  // count blocks of size bytes that lie one after the other, as count
-  // hand_over calls would: how many went, fewer when the host writes the
-  // file's blocks at once from there on.
-  std::size_t hand_over_blocks(const OpenFile& file, const char* bytes, std::size_t size,
-                               std::size_t count);
+  // A block of size bytes, or count full blocks of that size that lie one
+  // after the other, as count calls would hand them over: how many went,
+  // fewer when the host writes the file's blocks at once from there on.
+  std::size_t hand_over(const OpenFile& file, const char* bytes, std::size_t size,
+                        std::size_t count = 1);
   // A look now and then lets the run follow without a look at every block:
-  // once the count handed over comes to a multiple of kLookEvery, or, for
-  // blocks handed over at once since the count was before, passes one.
-  bool look_due() const { return handed_ % kLookEvery == 0; }
+  // once the count handed over since it was before passes a multiple of
+  // kLookEvery.
   bool look_due_since(std::uint64_t before) const {
     return handed_ / kLookEvery != before / kLookEvery;
   }

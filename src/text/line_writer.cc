@@ -124,7 +124,7 @@ void LineWriter::block_write(int number, OpenFile& file, const char* bytes) {
   std::size_t held = own ? file.fill : file.buffer.size();
   file.fill = 0;
   if (held == 0) return;
-  if (hand_over_late(number, file, bytes, held)) return;
+  if (hand_over_late(number, file, bytes, held) == 1) return;
   check_sent(number, file, held, io_.write(file, bytes, held));
 }
 
@@ -141,25 +141,12 @@ void LineWriter::check_sent(int number, OpenFile& file, std::size_t held, host::
   }
 }
 
-bool LineWriter::hand_over_late(int number, OpenFile& file, const char* bytes, std::size_t held) {
-  auto ordinary = [&] { return is_ordinary_disk(file); };
-  if (!late_.takes(number, file, ordinary)) return false;
-  if (!late_.hand_over(file, bytes, held)) {
-    check_late(true);
-    file.late = OpenFile::Late::kNo;
-    return false;
-  }
-  if (late_.look_due()) check_late(false);
-  return true;
-}
-
-std::size_t LineWriter::hand_over_blocks_late(int number, OpenFile& file, const char* bytes,
-                                              std::size_t count) {
-  if (file.empty_at_first_write) return 0;
+std::size_t LineWriter::hand_over_late(int number, OpenFile& file, const char* bytes,
+                                       std::size_t size, std::size_t count) {
   auto ordinary = [&] { return is_ordinary_disk(file); };
   if (!late_.takes(number, file, ordinary)) return 0;
   const std::uint64_t before = late_.handed();
-  std::size_t handed = late_.hand_over_blocks(file, bytes, file.buffer.size(), count);
+  std::size_t handed = late_.hand_over(file, bytes, size, count);
   if (handed != count) {
     check_late(true);
     file.late = OpenFile::Late::kNo;
@@ -209,7 +196,10 @@ void LineWriter::put(int number, OpenFile& file, std::string_view bytes) {
       // behind go many at a time.
       while (file.fill == 0 && left > file.buffer.size()) {
         const std::size_t size = file.buffer.size();
-        std::size_t went = hand_over_blocks_late(number, file, from, (left - 1) / size);
+        // The first block written empties the file, and goes alone.
+        std::size_t went = file.empty_at_first_write
+                               ? 0
+                               : hand_over_late(number, file, from, size, (left - 1) / size);
         if (went == 0) {
           block_write(number, file, from);
           went = 1;

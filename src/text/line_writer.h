@@ -160,13 +160,11 @@ class LineWriter {
   // The same for a full block that lies elsewhere, with the buffer empty.
   void block_write(int number, OpenFile& file, const char* bytes);
   void check_sent(int number, OpenFile& file, std::size_t held, host::Transfer sent);
-  bool hand_over_late(int number, OpenFile& file, const char* bytes, std::size_t held);
-  // Whole blocks that lie one after the other from bytes on, each with
-  // bytes after it, handed over at once where the file is written behind
-  // and its first block has been written: how many went, as block_write of
-  // each in turn would have handed them over.
-  std::size_t hand_over_blocks_late(int number, OpenFile& file, const char* bytes,
-                                    std::size_t count);
+  // A block of size bytes, or count full blocks that lie one after the
+  // other, handed over where the file is written behind: how many went, as
+  // block_write of each in turn would have handed them over.
+  std::size_t hand_over_late(int number, OpenFile& file, const char* bytes, std::size_t size,
+                             std::size_t count = 1);
   void check_late(bool wait);
   void write_line_end(int number, OpenFile& file);
   void send_to_device(int number, OpenFile& file, std::string_view bytes);
