@@ -127,14 +127,69 @@ void LineEffects::write_run_record(char* to, const LineRun& run, const char* end
   std::memcpy(to, run.bytes, static_cast<std::size_t>(end - run.bytes));
 }
 
+// A record that goes apart holds the lines the screen may show alone: what
+// it shows of the others, later lines of the run cover, and nothing echoes
+// them while records go apart (a request that turns the echo on waits for
+// every record held before it to be printed).
+void LineEffects::pick_shown_lines(const LineRun& run, const char* end, ShownLines& shown) const {
+  shown.count = screen_.lines_that_show(run, shown.lines);
+  if (shown.count == run.count) {
+    shown.size = run_record_size(run, end);
+    return;
+  }
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < shown.count; ++i) {
+    bytes += LineRun::size_of(run.entry_at(shown.lines[i])) + 2;
+  }
+  shown.size = (sizeof(std::uint16_t) + 1) * shown.count + sizeof(std::uint16_t) + bytes - 2;
+}
+
+// The record of the lines shown, as write_run_record writes a run of them
+// alone; a line is picked only where its cells are known.
+void LineEffects::write_shown_record(char* to, const LineRun& run, const char* end,
+                                     const ShownLines& shown) {
+  if (shown.count == run.count) {
+    write_run_record(to, run, end);
+    return;
+  }
+  auto count = static_cast<std::uint16_t>(shown.count | kCellsFollow);
+  std::memcpy(to, &count, sizeof count);
+  char* entries = to + sizeof count;
+  char* cells = entries + shown.count * sizeof count;
+  char* bytes = cells + shown.count;
+  // Where each line starts, then the lines shown, the last first.
+  const char* starts[LineRun::kMostLines];
+  const char* at = run.bytes;
+  for (std::size_t line = 0; line < run.count; ++line) {
+    starts[line] = at;
+    at += LineRun::size_of(run.entry_at(line)) + 2;
+  }
+  for (std::size_t i = shown.count; i-- > 0;) {
+    const std::size_t line = shown.lines[i];
+    std::uint16_t entry = run.entry_at(line);
+    std::memcpy(entries, &entry, sizeof entry);
+    entries += sizeof entry;
+    *cells++ = static_cast<char>(run.cells[line]);
+    std::size_t size = LineRun::size_of(entry);
+    copy_bytes(bytes, starts[line], size);
+    bytes += size;
+    if (i != 0) {
+      std::memcpy(bytes, "\r\n", 2);
+      bytes += 2;
+    }
+  }
+}
+
 void LineEffects::show_run(const LineRun& run, const char* end, std::uint64_t blocks) {
-  char* to = apart_room(Kind::kRawLines, run_record_size(run, end), blocks);
+  ShownLines shown;
+  pick_shown_lines(run, end, shown);
+  char* to = apart_room(Kind::kRawLines, shown.size, blocks);
   if (to == nullptr) {
     settle();
     glem2::show_raw_lines(screen_, run);
     return;
   }
-  write_run_record(to, run, end);
+  write_shown_record(to, run, end, shown);
 }
 
 void LineEffects::show_length_warning() {
@@ -169,6 +224,10 @@ bool LineEffects::shown_apart(const LineRun& lines, const char* end, std::uint64
   run_begin_ = lines.bytes;
   run_blocks_ = blocks;
   run_has_cells_ = lines.cells != nullptr;
+  // The run's bytes, or the lines of it that show, are copied at its seal,
+  // from another core's cache: they are asked for now, while it grows.
+  for (const char* at = lines.bytes; at < end; at += 64) __builtin_prefetch(at);
+  __builtin_prefetch(end - 1);
   return false;
 }
 
@@ -181,7 +240,9 @@ void LineEffects::seal_run() {
   run_count_ = 0;
   const std::size_t size = run_record_size(run, run_end_);
   if (kept_ == 0 && goes_apart(Kind::kRawLines, size)) {
-    write_run_record(apart_room(Kind::kRawLines, size, run_blocks_), run, run_end_);
+    ShownLines shown;
+    pick_shown_lines(run, run_end_, shown);
+    write_shown_record(apart_room(Kind::kRawLines, shown.size, run_blocks_), run, run_end_, shown);
     return;
   }
   release_held(written_bound());

@@ -186,6 +186,16 @@ class LineEffects : private AttentionGate {
   static constexpr std::uint16_t kCellsFollow = 0x8000;
   static std::size_t run_record_size(const LineRun& run, const char* end);
   static void write_run_record(char* to, const LineRun& run, const char* end);
+  // Of a run that goes to be printed apart, the lines the screen may show,
+  // the last first, and the size of its record with those alone.
+  struct ShownLines {
+    std::size_t count;
+    std::size_t size;
+    std::uint16_t lines[LineRun::kMostLines];
+  };
+  void pick_shown_lines(const LineRun& run, const char* end, ShownLines& shown) const;
+  static void write_shown_record(char* to, const LineRun& run, const char* end,
+                                 const ShownLines& shown);
   void before_requests() override { settle(); }
   // Room for an effect of size bytes, of the group of blocks, among the
   // records held to be printed apart; none for one the run shows itself:

@@ -602,6 +602,64 @@ TEST(LateWrites, AnEchoSwitchedOnMidwayEchoesAsWithoutPrintingApart) {
   EXPECT_EQ(echoed[0].find("line 1499"), std::string::npos) << "and none before the warning";
 }
 
+// Switches the printer echo on at the first request after the output's
+// 150th block went to be written, and keeps what it echoes.
+class EchoAtABlock : public AttentionHandler, public ScreenListener {
+ public:
+  EchoAtABlock(TextScreen& screen, host::FakeLateWriter& late) : screen_(screen) {
+    late.on_hand_over = [&late] {
+      if (late.hand_overs == 150) g_attention.fetch_or(attention::kPrinterToggle);
+    };
+  }
+  void echo(std::string_view bytes) override { echoed += bytes; }
+  bool on_attention() override {
+    if ((g_attention.exchange(0) & attention::kPrinterToggle) != 0) screen_.set_echo(true);
+    return false;
+  }
+  std::string echoed;
+
+ private:
+  TextScreen& screen_;
+};
+
+// The echo switched on midway through a long run on the console, while
+// lines before it still wait for their blocks to be written, takes every
+// line from where the request came, each whole and none left out, up to the
+// last; the lines before it, printed apart, are not echoed.
+TEST(LateWrites, AnEchoSwitchedOnWhileLinesWaitTakesEveryLineAfterIt) {
+  std::mt19937 random(3);
+  std::string content;
+  constexpr int kLines = 8000;
+  for (int i = 0; i < kLines; ++i) {
+    content += "<" + std::to_string(i) + ">" + std::string(random() % 30, '-') + "\r\n";
+  }
+  TextFixture t;
+  t.fs.add_file("/WORK/IN.TXT", content);
+  FakeRunHost host{t.console};
+  host.apart = true;
+  RunContext context{t.screen, t.table, t.reader, t.writer, host, RunState{}};
+  EchoAtABlock handler(t.screen, t.late);
+  t.screen.set_listener(&handler);
+  set_attention_handler(&handler);
+  try {
+    run_program(context, words_of("IN.TXT OUT.TXT"));
+  } catch (const Exited&) {
+  }
+  set_attention_handler(nullptr);
+  g_attention.store(0);
+  const std::string& echoed = handler.echoed;
+  ASSERT_FALSE(echoed.empty());
+  ASSERT_EQ(echoed.front(), '<');
+  const int first = std::stoi(echoed.substr(1));
+  EXPECT_GT(first, 1000) << "the lines before the request are not echoed";
+  std::string lines;
+  for (int i = first; i < kLines; ++i) {
+    std::size_t line = content.find("<" + std::to_string(i) + ">");
+    lines += content.substr(line, content.find('\r', line) - line);
+  }
+  EXPECT_TRUE(echoed.starts_with(lines)) << "from line " << first;
+}
+
 TEST(FatalReport, ItsBytes) {
   EXPECT_EQ(report_text(61, 0x0C13),
             "\r\nDisk full in line No line number in module GLEM2    at address 1F3A:0C13\r\n");

@@ -258,6 +258,39 @@ void CellScreen::print_run_at_row(int row, const LineRun& run) {
   }
 }
 
+// From the last line back: a line of glyphs, or of glyphs and tabs, that
+// ends within the row shows only where no later one reaches, and none of
+// them shows before a later one that runs past the row, which fills the
+// whole row before it wraps; such a line always shows, its wrap reaching
+// past the row. Before a line with other codes every line may show. The
+// last line places the cursor. How far a line reaches is told by its cells
+// alone: without them every line may show.
+std::size_t CellScreen::lines_that_show(const LineRun& run, std::uint16_t* shown) const {
+  const auto width = static_cast<std::size_t>(width_);
+  if (run.cells == nullptr || width >= LineRun::kManyCells || run.count < 2) return run.count;
+  const std::size_t last = run.count - 1;
+  if (LineRun::codes_of(run.entry_at(last)) == Codes::kAny) return run.count;
+  shown[0] = static_cast<std::uint16_t>(last);
+  std::size_t kept = 1;
+  std::size_t covered = std::min<std::size_t>(run.cells[last], width);
+  for (std::size_t line = last; line-- > 0;) {
+    if (LineRun::codes_of(run.entry_at(line)) == Codes::kAny) {
+      for (std::size_t earlier = line + 1; earlier-- > 0;) {
+        shown[kept++] = static_cast<std::uint16_t>(earlier);
+      }
+      return kept;
+    }
+    // Most lines of a run show nothing: each line's place is written, and
+    // kept or written over, without a branch.
+    const std::size_t cells = run.cells[line];
+    const bool shows = cells > covered;
+    shown[kept] = static_cast<std::uint16_t>(line);
+    kept += shows;
+    covered = shows ? std::min(cells, width) : covered;
+  }
+  return kept;
+}
+
 // A line of glyphs, or of glyphs and tabs, that runs past the row, as
 // print_at_row places it: from the row's first column, wrapping; its tabs
 // are blanks up to stops that, the row's width being a multiple of eight,

@@ -38,6 +38,7 @@ class CellScreen final : public TextScreen {
   void print_at_row(int row, std::string_view text, bool plain) override;
   void print_run_at_row(int row, const LineRun& run) override;
   bool takes_line_cells() const override { return true; }
+  std::size_t lines_that_show(const LineRun& run, std::uint16_t* shown) const override;
   bool print_short_line(std::size_t count, std::string_view text, bool plain) override;
   void bell() override;
   void teletype(std::string_view bytes) override;

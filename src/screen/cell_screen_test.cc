@@ -452,6 +452,71 @@ TEST(LineRun, ShortLinesLeaveEachColumnToTheLastThatReachesIt) {
   }
 }
 
+// Lines of a few glyphs and tabs, some empty, some that run past the row,
+// now and then one with a code that acts: a file's raw lines.
+BuiltRun lines_of_a_file(std::mt19937& random) {
+  BuiltRun built;
+  for (std::size_t i = 0, count = 1 + random() % 200; i < count; ++i) {
+    std::size_t size = random() % 12 == 0 ? 81 + random() % 300 : random() % 45;
+    std::string text(size, static_cast<char>('a' + i % 26));
+    for (char& c : text) c = random() % 9 == 0 ? '\t' : c;
+    if (random() % 500 == 0 && size != 0) text[random() % size] = '\x0B';
+    built.add(text);
+  }
+  return built;
+}
+
+// Of a run, the lines that show, printed alone, give what all its lines
+// printed in turn give, whatever the screen held and wherever the cursor
+// stood, also from row 25 and at the pending column; most of a file's
+// lines do not show, and where the cells are not known every line does.
+TEST(LineRun, TheLinesThatShowGiveWhatTheWholeRunGives) {
+  std::mt19937 random(14);
+  std::size_t lines = 0;
+  std::size_t shown_lines = 0;
+  for (int round = 0; round < 800; ++round) {
+    BuiltRun built = round % 4 == 0 ? random_run(random) : lines_of_a_file(random);
+    StringSink thin_out, whole_out;
+    CellScreen thin(80, 25, thin_out), whole(80, 25, whole_out);
+    const int row = 20 + static_cast<int>(random() % 6);
+    const int start_row = 20 + static_cast<int>(random() % 6);
+    const int start_column = 1 + static_cast<int>(random() % 80);
+    const std::string before(random() % 3 == 0 ? 0 : random() % 200, '-');
+    for (CellScreen* screen : {&thin, &whole}) {
+      screen->start_at(start_row, start_column);
+      screen->print(before, false);
+    }
+    std::uint16_t shown[LineRun::kMostLines];
+    const std::size_t count = thin.lines_that_show(built.run(), shown);
+    ASSERT_LE(count, built.lines.size());
+    BuiltRun kept;
+    for (std::size_t i = count; i-- > 0;) {
+      if (count == built.lines.size()) {
+        kept.add(built.lines[count - 1 - i].first);
+        continue;
+      }
+      ASSERT_TRUE(i == 0 || shown[i] < shown[i - 1]) << round << " in order, the last first";
+      kept.add(built.lines[shown[i]].first);
+    }
+    if (count != built.lines.size()) {
+      ASSERT_EQ(shown[0], built.lines.size() - 1) << round;
+    }
+    lines += built.lines.size();
+    shown_lines += count;
+    thin.print_run_at_row(row, kept.run());
+    built.print_in_turn(whole, row);
+    expect_same_screens(thin, whole, round);
+    ASSERT_EQ(thin_out.bytes(), whole_out.bytes()) << round;
+    const Scrolls thin_scrolls = thin.take_scrolls();
+    const Scrolls whole_scrolls = whole.take_scrolls();
+    ASSERT_EQ(thin_scrolls.window_first, whole_scrolls.window_first) << round;
+    ASSERT_EQ(thin_scrolls.whole, whole_scrolls.whole) << round;
+    ASSERT_EQ(thin_scrolls.window_after, whole_scrolls.window_after) << round;
+    ASSERT_EQ(thin.lines_that_show(built.run_without_cells(), shown), built.lines.size()) << round;
+  }
+  EXPECT_LT(shown_lines * 3, lines) << shown_lines << " of " << lines;
+}
+
 // The console's teletype places runs of bytes at once; the cells, the
 // cursor and the bells are those of one byte at a time.
 TEST(Teletype, RunsGiveWhatOneByteAtATimeGives) {

@@ -69,6 +69,16 @@ class TextScreen {
       print_at_row(row, text, codes == Codes::kNone);
     });
   }
+  // Of a run printed by print_run_at_row while nothing is echoed, the
+  // lines that may leave anything on the screen, whatever it held before:
+  // their places in the run go into shown, the last line first, and their
+  // count is returned; run.count where every line may, shown then telling
+  // nothing. It looks at nothing but the run and the screen's size, which
+  // never changes. A stream shows every line.
+  virtual std::size_t lines_that_show(const LineRun& run, std::uint16_t* shown) const {
+    (void)shown;
+    return run.count;
+  }
   // print of count spaces, then of the text, then print("", true), for a
   // text of glyphs no longer than a row while nothing is echoed; anything
   // else is left undone and gives false, for the caller to print the three.

@@ -236,6 +236,7 @@ bool FakeLateWriter::write_later(int handle, const char* bytes, std::size_t size
   Late& late = late_[handle];
   if (!late.state.failed) late.waiting.emplace_back(bytes, size);
   if (at_once) write_waiting(handle, late);
+  if (on_hand_over) on_hand_over();
   return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -114,6 +115,8 @@ class FakeLateWriter : public LateWriter {
   bool refused = false;
   bool at_once = false;
   int hand_overs = 0;
+  // Called after each block handed over.
+  std::function<void()> on_hand_over;
 
   bool write_later(int handle, const char* bytes, std::size_t size) override;
   LateWrites late_writes(int handle, bool wait) override;
