@@ -50,6 +50,18 @@ void LineEffects::apply_packed_here(const char* bytes, std::size_t size) {
   }
 }
 
+// The records held to be printed apart came before the request, and hold
+// only the lines that show while nothing is echoed: before the echo goes on
+// or off they are printed as they were made, once the writer has come to
+// them. The run's own checkpoints have caught up already; a line read a
+// block at a time meets requests at each block.
+void LineEffects::before_requests() {
+  if ((g_attention.load(std::memory_order_relaxed) & attention::kPrinterToggle) != 0 && holding()) {
+    writer_.wait_for_late_writes();
+  }
+  settle();
+}
+
 void LineEffects::settle() {
   if (!apart_) return;
   release_held(written_bound());

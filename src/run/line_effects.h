@@ -196,7 +196,7 @@ class LineEffects : private AttentionGate {
   void pick_shown_lines(const LineRun& run, const char* end, ShownLines& shown) const;
   static void write_shown_record(char* to, const LineRun& run, const char* end,
                                  const ShownLines& shown);
-  void before_requests() override { settle(); }
+  void before_requests() override;
   // Room for an effect of size bytes, of the group of blocks, among the
   // records held to be printed apart; none for one the run shows itself:
   // the warning, whose lines come after checkpoints, a line longer than a

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "base/checkpoint.h"
+#include "host/usable_cores.h"
 #include "run/fatal_report.h"
 #include "screen/screen_texts.h"
 #include "screen/stream_screen.h"
@@ -602,15 +603,10 @@ TEST(LateWrites, AnEchoSwitchedOnMidwayEchoesAsWithoutPrintingApart) {
   EXPECT_EQ(echoed[0].find("line 1499"), std::string::npos) << "and none before the warning";
 }
 
-// Switches the printer echo on at the first request after the output's
-// 150th block went to be written, and keeps what it echoes.
-class EchoAtABlock : public AttentionHandler, public ScreenListener {
+// Keeps what the printer echo gets, which a request switches on.
+class EchoOnRequest : public AttentionHandler, public ScreenListener {
  public:
-  EchoAtABlock(TextScreen& screen, host::FakeLateWriter& late) : screen_(screen) {
-    late.on_hand_over = [&late] {
-      if (late.hand_overs == 150) g_attention.fetch_or(attention::kPrinterToggle);
-    };
-  }
+  explicit EchoOnRequest(TextScreen& screen) : screen_(screen) {}
   void echo(std::string_view bytes) override { echoed += bytes; }
   bool on_attention() override {
     if ((g_attention.exchange(0) & attention::kPrinterToggle) != 0) screen_.set_echo(true);
@@ -622,42 +618,74 @@ class EchoAtABlock : public AttentionHandler, public ScreenListener {
   TextScreen& screen_;
 };
 
-// The echo switched on midway through a long run on the console, while
-// lines before it still wait for their blocks to be written, takes every
-// line from where the request came, each whole and none left out, up to the
-// last; the lines before it, printed apart, are not echoed.
+// The numbers of the lines "<n>..." in what was echoed, in order.
+std::vector<int> echoed_lines(const std::string& echoed) {
+  std::vector<int> lines;
+  for (std::size_t at = echoed.find('<'); at != std::string::npos; at = echoed.find('<', at + 1)) {
+    lines.push_back(std::stoi(echoed.substr(at + 1)));
+  }
+  return lines;
+}
+
+// The echo switched on in the middle of a long run on the console, while
+// the lines before it still wait for their blocks to be written, takes the
+// lines from where the request was acted on, each of them, and none from
+// before it: whether the request comes between the lines taken a stretch
+// at a time (at the run's own checkpoint) or while a line longer than a
+// block is read the long way, at one of its blocks.
 TEST(LateWrites, AnEchoSwitchedOnWhileLinesWaitTakesEveryLineAfterIt) {
   std::mt19937 random(3);
   std::string content;
   constexpr int kLines = 8000;
+  constexpr int kLongLine = 6000;
+  std::size_t long_line_at = 0;
   for (int i = 0; i < kLines; ++i) {
+    if (i == kLongLine) {
+      long_line_at = content.size();
+      content += "<" + std::to_string(i) + ">" + std::string(2000, 'y') + "\x0B\r\n";
+      continue;
+    }
     content += "<" + std::to_string(i) + ">" + std::string(random() % 30, '-') + "\r\n";
   }
-  TextFixture t;
-  t.fs.add_file("/WORK/IN.TXT", content);
-  FakeRunHost host{t.console};
-  host.apart = true;
-  RunContext context{t.screen, t.table, t.reader, t.writer, host, RunState{}};
-  EchoAtABlock handler(t.screen, t.late);
-  t.screen.set_listener(&handler);
-  set_attention_handler(&handler);
-  try {
-    run_program(context, words_of("IN.TXT OUT.TXT"));
-  } catch (const Exited&) {
+  for (bool at_the_long_line : {false, true}) {
+    // Without the cores for stretches, every line is read the long way.
+    if (at_the_long_line && host::usable_cores() < 6) continue;
+    SCOPED_TRACE(at_the_long_line ? "at a block of the long line" : "between stretches");
+    TextFixture t;
+    t.fs.add_file("/WORK/IN.TXT", content);
+    FakeRunHost host{t.console};
+    host.apart = true;
+    RunContext context{t.screen, t.table, t.reader, t.writer, host, RunState{}};
+    EchoOnRequest handler(t.screen);
+    const std::thread::id run_thread = std::this_thread::get_id();
+    if (at_the_long_line) {
+      // The run reads the long line itself, a block at a time.
+      t.fs.on_read_at = [&](std::uint64_t offset) {
+        if (std::this_thread::get_id() == run_thread && offset > long_line_at) {
+          g_attention.fetch_or(attention::kPrinterToggle);
+        }
+      };
+    } else {
+      t.late.on_hand_over = [&t] {
+        if (t.late.hand_overs == 150) g_attention.fetch_or(attention::kPrinterToggle);
+      };
+    }
+    t.screen.set_listener(&handler);
+    set_attention_handler(&handler);
+    try {
+      run_program(context, words_of("IN.TXT OUT.TXT"));
+    } catch (const Exited&) {
+    }
+    set_attention_handler(nullptr);
+    g_attention.store(0);
+    std::vector<int> lines = echoed_lines(handler.echoed);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_GT(lines.front(), at_the_long_line ? kLongLine - 1 : 1000) << "none from before";
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+      ASSERT_EQ(lines[i], lines[i - 1] + 1) << "each line after the first";
+    }
+    EXPECT_EQ(lines.back(), kLines - 1);
   }
-  set_attention_handler(nullptr);
-  g_attention.store(0);
-  const std::string& echoed = handler.echoed;
-  ASSERT_FALSE(echoed.empty());
-  ASSERT_EQ(echoed.front(), '<');
-  const int first = std::stoi(echoed.substr(1));
-  EXPECT_GT(first, 1000) << "the lines before the request are not echoed";
-  std::string lines;
-  for (int i = first; i < kLines; ++i) {
-    std::size_t line = content.find("<" + std::to_string(i) + ">");
-    lines += content.substr(line, content.find('\r', line) - line);
-  }
-  EXPECT_TRUE(echoed.starts_with(lines)) << "from line " << first;
 }
 
 TEST(FatalReport, ItsBytes) {

@@ -147,6 +147,7 @@ Transfer FakeFileSystem::read(int handle, char* bytes, std::size_t size) {
 }
 
 Transfer FakeFileSystem::read_at(int handle, char* bytes, std::size_t size, std::uint64_t offset) {
+  if (on_read_at) on_read_at(offset);
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   Handle& h = handles_.at(handle);
   if (Cause cause = injected(fail_read, h.path); cause != Cause::kNone) return {0, cause};

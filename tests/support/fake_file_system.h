@@ -56,6 +56,8 @@ class FakeFileSystem : public FileSystem {
   std::size_t medium_room = static_cast<std::size_t>(-1);
   // The largest read the host gives at once (to split reads arbitrarily).
   std::vector<std::size_t> read_sizes;
+  // Called with the offset of each read_at, on the thread that reads.
+  std::function<void(std::uint64_t)> on_read_at;
   // The block numbered failing_write (from 1, counting the 512-byte blocks
   // of every write) fails: its call takes the bytes before it and fails.
   int failing_write = 0;
