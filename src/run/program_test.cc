@@ -506,6 +506,24 @@ TEST(WholeLines, TheLinesOfManyBlocksArePrintedApart) {
   }
 }
 
+// A run of the command tail whose requests and screen events the handler
+// takes, which are let go after it: how it left.
+template <class Handler>
+Exited run_with_handler(RunContext& context, TextScreen& screen, Handler& handler,
+                        std::string_view tail) {
+  screen.set_listener(&handler);
+  set_attention_handler(&handler);
+  Exited exited{-1};
+  try {
+    run_program(context, words_of(tail));
+  } catch (const Exited& e) {
+    exited = e;
+  }
+  set_attention_handler(nullptr);
+  g_attention.store(0);
+  return exited;
+}
+
 // Presses the break key as the bell rings.
 class BreakAtTheBell : public AttentionHandler, public ScreenListener {
  public:
@@ -531,16 +549,7 @@ TEST(LateWrites, NothingOfTheRunIsShownAfterABreak) {
     host.apart = true;
     RunContext context{screen, t.table, t.reader, t.writer, host, RunState{}};
     BreakAtTheBell breaker;
-    screen.set_listener(&breaker);
-    set_attention_handler(&breaker);
-    Exited exited{-1};
-    try {
-      run_program(context, words_of("IN.TXT OUT.TXT"));
-    } catch (const Exited& e) {
-      exited = e;
-    }
-    set_attention_handler(nullptr);
-    g_attention.store(0);
+    Exited exited = run_with_handler(context, screen, breaker, "IN.TXT OUT.TXT");
     SCOPED_TRACE(testing::Message() << lines << " lines");
     EXPECT_TRUE(exited.broken);
     EXPECT_GT(t.late.hand_overs, 0) << "the lines waited for their blocks";
@@ -586,14 +595,7 @@ TEST(LateWrites, AnEchoSwitchedOnMidwayEchoesAsWithoutPrintingApart) {
     host.apart = apart != 0;
     RunContext context{screen, t.table, t.reader, t.writer, host, RunState{}};
     EchoFromTheBell handler(screen);
-    screen.set_listener(&handler);
-    set_attention_handler(&handler);
-    try {
-      run_program(context, words_of("IN.TXT OUT.TXT"));
-    } catch (const Exited&) {
-    }
-    set_attention_handler(nullptr);
-    g_attention.store(0);
+    run_with_handler(context, screen, handler, "IN.TXT OUT.TXT");
     out[apart] = t.console.bytes();
     echoed[apart] = handler.echoed;
   }
@@ -670,14 +672,7 @@ TEST(LateWrites, AnEchoSwitchedOnWhileLinesWaitTakesEveryLineAfterIt) {
         if (t.late.hand_overs == 150) g_attention.fetch_or(attention::kPrinterToggle);
       };
     }
-    t.screen.set_listener(&handler);
-    set_attention_handler(&handler);
-    try {
-      run_program(context, words_of("IN.TXT OUT.TXT"));
-    } catch (const Exited&) {
-    }
-    set_attention_handler(nullptr);
-    g_attention.store(0);
+    run_with_handler(context, t.screen, handler, "IN.TXT OUT.TXT");
     std::vector<int> lines = echoed_lines(handler.echoed);
     ASSERT_FALSE(lines.empty());
     EXPECT_GT(lines.front(), at_the_long_line ? kLongLine - 1 : 1000) << "none from before";
