@@ -561,11 +561,10 @@ TEST(LateWrites, NothingOfTheRunIsShownAfterABreak) {
   }
 }
 
-// Switches the printer echo on as the bell rings, and keeps what it echoes.
-class EchoFromTheBell : public AttentionHandler, public ScreenListener {
+// Keeps what the printer echo gets, which a request switches on.
+class EchoOnRequest : public AttentionHandler, public ScreenListener {
  public:
-  explicit EchoFromTheBell(TextScreen& screen) : screen_(screen) {}
-  void before_bell() override { g_attention.fetch_or(attention::kPrinterToggle); }
+  explicit EchoOnRequest(TextScreen& screen) : screen_(screen) {}
   void echo(std::string_view bytes) override { echoed += bytes; }
   bool on_attention() override {
     if ((g_attention.exchange(0) & attention::kPrinterToggle) != 0) screen_.set_echo(true);
@@ -575,6 +574,13 @@ class EchoFromTheBell : public AttentionHandler, public ScreenListener {
 
  private:
   TextScreen& screen_;
+};
+
+// Switches the printer echo on as the bell rings.
+class EchoFromTheBell : public EchoOnRequest {
+ public:
+  using EchoOnRequest::EchoOnRequest;
+  void before_bell() override { g_attention.fetch_or(attention::kPrinterToggle); }
 };
 
 // The echo switched on in the middle of a long run, at the warning's bell,
@@ -604,21 +610,6 @@ TEST(LateWrites, AnEchoSwitchedOnMidwayEchoesAsWithoutPrintingApart) {
   EXPECT_NE(echoed[0].find("line 2999"), std::string::npos) << "the last lines are echoed";
   EXPECT_EQ(echoed[0].find("line 1499"), std::string::npos) << "and none before the warning";
 }
-
-// Keeps what the printer echo gets, which a request switches on.
-class EchoOnRequest : public AttentionHandler, public ScreenListener {
- public:
-  explicit EchoOnRequest(TextScreen& screen) : screen_(screen) {}
-  void echo(std::string_view bytes) override { echoed += bytes; }
-  bool on_attention() override {
-    if ((g_attention.exchange(0) & attention::kPrinterToggle) != 0) screen_.set_echo(true);
-    return false;
-  }
-  std::string echoed;
-
- private:
-  TextScreen& screen_;
-};
 
 // The numbers of the lines "<n>..." in what was echoed, in order.
 std::vector<int> echoed_lines(const std::string& echoed) {
